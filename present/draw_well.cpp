@@ -1,0 +1,3 @@
+// Placeholder until the presentation lands.
+#include "present.h"
+void draw_well(const Player *) {}

@@ -1,0 +1,28 @@
+// High scores: the ten-row table, its "scores" file, the name entry and the table screen.
+#pragma once
+#include <cstdint>
+
+#include <allegro.h>
+
+constexpr int SCORE_ROWS = 10;
+constexpr int SCORE_FIELD = 20;    // bytes per text, terminator included
+constexpr int NAME_MAX_TYPED = 18; // characters a player may type
+
+struct ScoreTable {
+    char score_texts[SCORE_ROWS][SCORE_FIELD];
+    char names[SCORE_ROWS][SCORE_FIELD];
+};
+
+extern ScoreTable score_table;
+
+void load_scores();
+// Writes the table to "scores" in place of the old file. Returns null on success, otherwise
+// a sentence saying which file could not be written and why; the old file is then left whole.
+const char *save_scores();
+
+void enter_high_scores();
+void high_score_dialog(const char *initial_name, int32_t score);
+void show_high_scores();
+// Text centred on x with its top at y, over a black shadow 2 pixels right and down; drawn literally.
+void draw_shadow_text(BITMAP *target, FONT *text_font, int16_t x, int16_t y, int colour,
+                      const char *text);

@@ -1,0 +1,24 @@
+// StackSwap: start-up, then title, menu and matches until the player leaves, then title and save.
+#include "present/present.h"
+#include "scores/scores.h"
+#include "shell.h"
+#include "startup.h"
+#include "title/title.h"
+#include "well/well.h"
+
+int main() {
+    start_up();
+
+    load_scores();
+    scores_loaded = true;
+    cut_chain_images();
+    run_title_effect();
+    while (!close_requested && menu_and_match()) {
+    }
+    run_title_effect();
+
+    scores_loaded = false;
+    if (const char *failure = save_scores()) fatal_error(failure);
+    return 0;
+}
+END_OF_MAIN()

@@ -1,0 +1,48 @@
+// Services every screen shares: key waits, sounds and the one way of giving up.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scores/scores.h"
+#include "shell.h"
+
+std::atomic<bool> close_requested{false};
+bool scores_loaded = false;
+void (*sound_hook)(AssetEntry, int, int) = nullptr;
+void (*before_key_wait)() = nullptr;
+
+void play_sound(AssetEntry sample, int pan, int frequency) {
+    if (sound_hook) sound_hook(sample, pan, frequency);
+    play_sample(asset_sample(sample), 255, pan, frequency, 0);
+}
+
+bool key_waiting() { return close_requested || keypressed(); }
+
+int wait_for_key() {
+    if (before_key_wait) before_key_wait();
+    for (;;) {
+        if (close_requested) return 0;
+        if (keypressed()) return readkey();
+        rest(1);
+    }
+}
+
+void flush_keys() { clear_keybuf(); }
+
+void rest_unless_closed(int ms) {
+    for (int slept = 0; slept < ms && !close_requested; slept += 10) rest(ms - slept < 10 ? ms - slept : 10);
+}
+
+void fatal_error(const char *what) {
+    std::string message = what;
+    if (scores_loaded) {
+        scores_loaded = false;
+        if (const char *failure = save_scores()) message += std::string("\n") + failure;
+    }
+    fprintf(stderr, "%s\n", message.c_str());
+    fflush(stderr);
+    // The message box would hide behind a graphics window; leave the mode first.
+    if (gfx_driver) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+    allegro_message("%s\n", message.c_str());
+    exit(1);
+}

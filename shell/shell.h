@@ -1,0 +1,53 @@
+// Game shell: what start-up makes for everyone else (tick counter, colours, assets) and the
+// few services every screen shares (key waits that notice the close button, sound, fatal errors).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include <allegro.h>
+
+#include "catalogue.h"
+
+constexpr int TICKS_PER_SECOND = 60;
+constexpr int SCREEN_WIDTH = 640;  // pixels
+constexpr int SCREEN_HEIGHT = 480; // pixels
+
+extern std::atomic<uint32_t> tick_count; // ticks since start-up; written only by tick_handler
+extern int white;                        // makecol(255, 255, 255) in the screen's format
+extern int black;                        // makecol(0, 0, 0)
+extern int highlight;                    // makecol(255, 255, 192)
+extern DATAFILE *assets;                 // blocks.dat, loaded once, kept to the end
+
+// Set by the window's close button (from the library's own thread); every wait looks at it.
+extern std::atomic<bool> close_requested;
+
+void tick_handler();
+
+// Makes white, black and highlight for the current colour depth.
+void make_colours();
+
+inline BITMAP *asset_bitmap(AssetEntry entry) { return static_cast<BITMAP *>(assets[entry].dat); }
+inline FONT *asset_font(AssetEntry entry) { return static_cast<FONT *>(assets[entry].dat); }
+inline MIDI *asset_midi(AssetEntry entry) { return static_cast<MIDI *>(assets[entry].dat); }
+inline SAMPLE *asset_sample(AssetEntry entry) { return static_cast<SAMPLE *>(assets[entry].dat); }
+
+// Plays a sample of the catalogue at full volume, unlooped. pan 0..255, frequency 1000 = as recorded.
+void play_sound(AssetEntry sample, int pan, int frequency);
+// Tests observe the sounds through this; null in the game.
+extern void (*sound_hook)(AssetEntry sample, int pan, int frequency);
+
+// Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
+// window's close button ends it promptly.
+bool key_waiting();  // a key is buffered, or the window was closed
+int wait_for_key();  // readkey()'s value; 0 when the window was closed
+void flush_keys();   // clear_keybuf()
+// Called at the start of every wait_for_key; tests use it to feed scripted presses.
+extern void (*before_key_wait)();
+
+// Sleeps about ms milliseconds, in short steps, returning early when the window is closed.
+void rest_unless_closed(int ms);
+
+// Says what failed (message box and standard error) and ends the process with status 1.
+// Once the high-score table has been loaded, it is written first so that no entered name is lost.
+[[noreturn]] void fatal_error(const char *what);
+extern bool scores_loaded; // set by the flow once load_scores has run

@@ -1,0 +1,56 @@
+// Start-up: the library and its drivers, the tick counter, the screen mode, colours and assets.
+#include "startup.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "shell.h"
+
+std::atomic<uint32_t> tick_count{0};
+int white;
+int black;
+int highlight;
+DATAFILE *assets;
+
+void tick_handler() { tick_count.fetch_add(1, std::memory_order_relaxed); }
+
+void make_colours() {
+    white = makecol(255, 255, 255);
+    black = makecol(0, 0, 0);
+    highlight = makecol(255, 255, 192);
+}
+
+// The library calls this from its own thread: only note the wish.
+static void close_button_pressed() { close_requested = true; }
+
+void start_up() {
+    // Without a display the library cannot start, and nothing after this would be safe.
+    if (allegro_init() != 0)
+        fatal_error("StackSwap cannot start the Allegro library (is there a display?).");
+    install_timer();
+    install_keyboard();
+    install_mouse();
+    // A missing synthesizer must not silence the samples too.
+    if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0)
+        install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr);
+
+    tick_count = 0;
+    install_int_ex(tick_handler, BPS_TO_TIMER(TICKS_PER_SECOND));
+
+    srand(time(nullptr));
+
+    set_color_depth(16);
+    if (set_gfx_mode(GFX_AUTODETECT, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
+        set_color_depth(15);
+        if (set_gfx_mode(GFX_AUTODETECT, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
+            fatal_error("StackSwap cannot set a 640x480 screen mode in 16- or 15-bit colour.");
+    }
+    set_close_button_callback(close_button_pressed);
+
+    make_colours();
+
+    assets = load_datafile("blocks.dat");
+    if (assets == nullptr)
+        fatal_error("StackSwap cannot load blocks.dat from the working directory.");
+    if (const char *why = check_catalogue(assets)) fatal_error(why);
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole suite through CTest; then runs
+# the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top="$(cd "$(dirname "$0")" && pwd)"
+cd "$top"
+source .ci/setup.sh
+
+install_missing .ci/packages-game.txt .ci/packages-test.txt
+build_game
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit -j"$(nproc)" --output-on-failure)
+
+echo "== the whole suite"
+cd build
+ctest -j"$(nproc)" --output-on-failure
