@@ -1,8 +1,12 @@
 // Gravity: blocks over a gap hover, then fall 16 pixels a tick, claiming the cell they enter.
 #include "steps.h"
 
-static bool free_cell(const Cell &cell) { return cell.colour == 0 && cell.state == IDLE; }
-static bool on_the_move(const Cell &cell) { return cell.state == HOVERING || cell.state == FALLING; }
+static bool free_cell(const Cell &cell) {
+    return cell.colour == 0 && cell.state == IDLE;
+}
+static bool on_the_move(const Cell &cell) {
+    return cell.state == HOVERING || cell.state == FALLING;
+}
 
 // A falling block that has covered its row enters the cell below, or lands where it is when
 // that cell was taken meanwhile (a block that hovered only because the one under it moved
@@ -41,8 +45,10 @@ void gravity_pass(Player *player) {
             Cell &below = player->cells[r + 1][c];
             switch (cell.state) {
             case HOVERING:
-                if (cell.hover_timer == 0) cell.state = FALLING;
-                else cell.hover_timer--;
+                if (cell.hover_timer == 0)
+                    cell.state = FALLING;
+                else
+                    cell.hover_timer--;
                 break;
             case FALLING:
                 cell.fall_offset += FALL_STEP;

@@ -5,10 +5,10 @@
 #include "shell/shell.h"
 #include "steps.h"
 
-constexpr int BASE_AWARD = 10;    // points of a clear at chain 0, doubled per chain step
-constexpr int CHAIN_LIMIT = 127;  // chain stops here rather than wrap
+constexpr int BASE_AWARD = 10;        // points of a clear at chain 0, doubled per chain step
+constexpr int CHAIN_LIMIT = 127;      // chain stops here rather than wrap
 constexpr int CLEAR_FREQUENCY = 2000; // the clear sound an octave up
-constexpr int PAN_STEP = 255;     // hard left for the first player, hard right for the second
+constexpr int PAN_STEP = 255;         // hard left for the first player, hard right for the second
 
 static bool links(const Cell &a, const Cell &b) {
     return a.state == IDLE && b.state == IDLE && a.colour != 0 && a.colour == b.colour;
@@ -26,7 +26,8 @@ static bool mark_runs(Cell *first, int step, int count) {
             continue;
         }
         if (run >= 2) {
-            for (int j = i - run; j <= i; j++) first[j * step].state = MATCHED;
+            for (int j = i - run; j <= i; j++)
+                first[j * step].state = MATCHED;
             marked = true;
         }
         run = 0;
@@ -36,7 +37,8 @@ static bool mark_runs(Cell *first, int step, int count) {
 
 void match_step(Player *player, int index) {
     bool found = false;
-    for (int r = 0; r < WELL_ROWS; r++) found |= mark_runs(player->cells[r], 1, WELL_COLUMNS);
+    for (int r = 0; r < WELL_ROWS; r++)
+        found |= mark_runs(player->cells[r], 1, WELL_COLUMNS);
     for (int c = 0; c < WELL_COLUMNS; c++)
         found |= mark_runs(&player->cells[0][c], WELL_COLUMNS, WELL_ROWS);
     if (!found) return;

@@ -11,7 +11,7 @@ uint8_t player_count;
 BITMAP *block_tiles[BLOCK_COLOURS + 1];
 uint8_t key_latch[256];
 
-constexpr int FIRST_STACK_ROW = 6; // the starting stack fills rows 6..12
+constexpr int FIRST_STACK_ROW = 6;    // the starting stack fills rows 6..12
 constexpr int TILE_STRIP_WIDTH = 640; // pixels of the tile strip that are looked at
 
 // Key sets in the order of PlayerKey: one player, then the two of a two-player match.
@@ -63,7 +63,8 @@ static void cut_block_tiles() {
 
 void init_player(Player *player) {
     for (int r = 0; r < WELL_ROWS; r++)
-        for (int c = 0; c < WELL_COLUMNS; c++) player->cells[r][c] = Cell{0, IDLE, 0, 0, 0};
+        for (int c = 0; c < WELL_COLUMNS; c++)
+            player->cells[r][c] = Cell{0, IDLE, 0, 0, 0};
     fill_starting_stack(player);
 
     BITMAP *picture = asset_bitmap(WELL_BMP);
@@ -117,7 +118,8 @@ void destroy_players() {
         if (players[i].background) destroy_bitmap(players[i].background);
         if (players[i].view) destroy_bitmap(players[i].view);
     }
-    for (int i = 0; i < player_count; i++) free_groups(&players[i].groups);
+    for (int i = 0; i < player_count; i++)
+        free_groups(&players[i].groups);
     free(players);
     players = nullptr;
 }

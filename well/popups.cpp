@@ -7,8 +7,8 @@
 BITMAP *chain_images[CHAIN_IMAGE_COUNT];
 Popup *popups;
 
-constexpr int POPUP_LIFE = 32;   // updates a popup moves before it goes
-constexpr int WELL_TOP_Y = 48;   // screen y of the wells' top edge; popups vanish there
+constexpr int POPUP_LIFE = 32; // updates a popup moves before it goes
+constexpr int WELL_TOP_Y = 48; // screen y of the wells' top edge; popups vanish there
 
 // Entry 6 is not needed once cut; a second call keeps the pictures of the first.
 void cut_chain_images() {
@@ -16,7 +16,8 @@ void cut_chain_images() {
     if (strip) {
         for (int i = 0; i < CHAIN_IMAGE_COUNT; i++) {
             chain_images[i] = create_bitmap(CELL_SIZE, CELL_SIZE);
-            if (!chain_images[i]) fatal_error("StackSwap ran out of memory for the chain pictures.");
+            if (!chain_images[i])
+                fatal_error("StackSwap ran out of memory for the chain pictures.");
             blit(strip, chain_images[i], CELL_SIZE * i, 0, 0, 0, CELL_SIZE, CELL_SIZE);
         }
         destroy_bitmap(strip);
@@ -29,8 +30,8 @@ void cut_chain_images() {
 void spawn_popup(int8_t chain, int16_t y, int16_t x) {
     Popup *popup = static_cast<Popup *>(malloc(sizeof(Popup)));
     if (!popup) return; // the clear goes on without its picture
-    popup->image = chain >= 1 && chain <= CHAIN_IMAGE_COUNT ? chain_images[chain - 1]
-                                                           : chain_images[1];
+    popup->image =
+        chain >= 1 && chain <= CHAIN_IMAGE_COUNT ? chain_images[chain - 1] : chain_images[1];
     popup->y = y;
     popup->x = x;
     popup->dy = -1;

@@ -5,11 +5,13 @@
 
 #include "steps.h"
 
-constexpr int SLOWEST_RISE = 60; // ticks between pixels at a score below 10
-constexpr int FASTEST_RISE = 5;  // reached at a score of 550
+constexpr int SLOWEST_RISE = 60;   // ticks between pixels at a score below 10
+constexpr int FASTEST_RISE = 5;    // reached at a score of 550
 constexpr int SCORE_PER_STEP = 10; // points that take one tick off the delay
 
-static bool raise_held(const Player *player) { return key[player->keys[KEY_ROLE_RAISE]] != 0; }
+static bool raise_held(const Player *player) {
+    return key[player->keys[KEY_ROLE_RAISE]] != 0;
+}
 
 void add_score(Player *player, double amount) {
     double sum = static_cast<double>(player->score) + amount;
@@ -20,7 +22,8 @@ void add_score(Player *player, double amount) {
 static bool shift_rows(Player *player) {
     if (raise_held(player)) add_score(player, 1);
     for (int c = 0; c < WELL_COLUMNS; c++)
-        for (int r = 0; r < WELL_ROWS; r++) player->cells[r][c] = player->cells[r + 1][c];
+        for (int r = 0; r < WELL_ROWS; r++)
+            player->cells[r][c] = player->cells[r + 1][c];
 
     Cell *incoming = player->cells[INCOMING_ROW];
     for (int c = 0; c < WELL_COLUMNS; c++) {

@@ -24,8 +24,10 @@ TEST_F(SetupTest, NewWellsAreEmptyAboveAndFullOfShortLinesBelow) {
             for (int r = 0; r <= INCOMING_ROW; r++)
                 for (int c = 0; c < WELL_COLUMNS; c++) {
                     const Cell &cell = p->cells[r][c];
-                    if (r < 6) EXPECT_EQ(cell.colour, 0) << "row " << r;
-                    else EXPECT_TRUE(cell.colour >= 1 && cell.colour <= 5) << "row " << r;
+                    if (r < 6)
+                        EXPECT_EQ(cell.colour, 0) << "row " << r;
+                    else
+                        EXPECT_TRUE(cell.colour >= 1 && cell.colour <= 5) << "row " << r;
                     EXPECT_EQ(cell.state, IDLE);
                     EXPECT_EQ(cell.fall_offset, 0);
                     EXPECT_EQ(cell.slide_offset, 0);
@@ -109,7 +111,8 @@ TEST_F(SetupTest, BlockTilesKeepTheStripsTransparentPixels) {
         ASSERT_EQ(block_tiles[k]->h, 32);
         int expected = k == 0 ? mask : test_tile_colour(k);
         for (int y : {0, 17, 31})
-            for (int x : {0, 9, 31}) EXPECT_EQ(getpixel(block_tiles[k], x, y), expected) << k;
+            for (int x : {0, 9, 31})
+                EXPECT_EQ(getpixel(block_tiles[k], x, y), expected) << k;
     }
 }
 

@@ -7,14 +7,16 @@
 
 void load_well(Player *player, const WellText &rows) {
     for (int r = 0; r <= INCOMING_ROW; r++)
-        for (int c = 0; c < WELL_COLUMNS; c++) player->cells[r][c] = Cell{0, IDLE, 0, 0, 0};
+        for (int c = 0; c < WELL_COLUMNS; c++)
+            player->cells[r][c] = Cell{0, IDLE, 0, 0, 0};
     int first = WELL_ROWS - static_cast<int>(rows.size());
     for (size_t i = 0; i < rows.size(); i++)
         for (int c = 0; c < WELL_COLUMNS; c++) {
             char ch = rows[i][c];
             player->cells[first + i][c].colour = ch == '.' ? 0 : ch - '0';
         }
-    for (int c = 0; c < WELL_COLUMNS; c++) player->cells[INCOMING_ROW][c].colour = c % 3 + 1;
+    for (int c = 0; c < WELL_COLUMNS; c++)
+        player->cells[INCOMING_ROW][c].colour = c % 3 + 1;
 }
 
 std::string rows_text(const Player *player, int first, int last) {
@@ -33,7 +35,8 @@ std::string states_text(const Player *player, int first, int last) {
     std::string text;
     for (int r = first; r <= last; r++) {
         if (r > first) text += '|';
-        for (int c = 0; c < WELL_COLUMNS; c++) text += "ISMCHFR"[player->cells[r][c].state];
+        for (int c = 0; c < WELL_COLUMNS; c++)
+            text += "ISMCHFR"[player->cells[r][c].state];
     }
     return text;
 }
@@ -41,20 +44,27 @@ std::string states_text(const Player *player, int first, int last) {
 int count_blocks(const Player *player) {
     int n = 0;
     for (int r = 0; r <= INCOMING_ROW; r++)
-        for (int c = 0; c < WELL_COLUMNS; c++) n += player->cells[r][c].colour != 0;
+        for (int c = 0; c < WELL_COLUMNS; c++)
+            n += player->cells[r][c].colour != 0;
     return n;
 }
 
 int count_groups(const Player *player) {
     int n = 0;
-    for (const ActionGroup *g = player->groups; g; g = g->next) n++;
+    for (const ActionGroup *g = player->groups; g; g = g->next)
+        n++;
     return n;
 }
 
-void hold(uint8_t scancode) { key[scancode] = 1; }
-void release(uint8_t scancode) { key[scancode] = 0; }
+void hold(uint8_t scancode) {
+    key[scancode] = 1;
+}
+void release(uint8_t scancode) {
+    key[scancode] = 0;
+}
 void release_all_keys() {
-    for (int i = 0; i < KEY_MAX; i++) key[i] = 0;
+    for (int i = 0; i < KEY_MAX; i++)
+        key[i] = 0;
 }
 
 void run_ticks(int n) {
