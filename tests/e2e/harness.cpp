@@ -152,7 +152,7 @@ void stop_x_server(XServer *server) {
 
 static std::string test_folder() {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "bench";
     std::replace(name.begin(), name.end(), '/', '_');
     return output_dir() + "/" + name;
 }

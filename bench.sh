@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, runs the benchmarks and prints each figure beside its target.
+# Takes about two minutes: the processor use of the real program is read over 20 s per stage.
+# ./bench.sh --quick leaves out the real program (start-up time and processor use).
+set -euo pipefail
+top="$(cd "$(dirname "$0")" && pwd)"
+cd "$top"
+source .ci/setup.sh
+
+install_missing .ci/packages-game.txt .ci/packages-test.txt
+build_game
+
+out="$top/build/bench-results"
+mkdir -p "$out"
+run() { # program csv-name [arguments]
+    local program="$1" name="$2"
+    shift 2
+    echo "== $program"
+    "build/bench/$program" --benchmark_out="$out/$name.json" --benchmark_out_format=json "$@"
+}
+run bench_translucent translucent
+run bench_solid solid
+if [ "${1:-}" != "--quick" ]; then
+    run bench_process process
+fi
+
+# One figure from a JSON result file (one field per line): the named field of the first run
+# whose name starts with the given prefix and that did not fail.
+figure() { # file benchmark-name-prefix field
+    [ -f "$out/$1.json" ] || return 0
+    awk -v want="$2" -v field="$3" '
+        /"name":/ { split($0, part, "\""); name = part[4]; value = ""; failed = 0 }
+        /"error_occurred": true/ { failed = 1 }
+        $1 == "\"" field "\":" { value = $2; sub(/,$/, "", value) }
+        /^    }/ { if (index(name, want) == 1 && !failed && value != "") { print value; exit } }
+    ' "$out/$1.json"
+}
+line() { # label value unit target verdict-comparison
+    local label="$1" value="$2" unit="$3" target="$4"
+    if [ -z "$value" ]; then
+        printf '%-44s %14s   %s\n' "$label" "not measured" "$target"
+        return
+    fi
+    local verdict=""
+    if [ -n "${5:-}" ]; then
+        verdict=$(awk -v v="$value" -v t="$5" 'BEGIN { print (v <= t) ? "meets it" : "MISSES IT" }')
+    fi
+    printf '%-44s %10.3f %-3s   %-18s %s\n' "$label" "$value" "$unit" "$target" "$verdict"
+}
+
+echo
+echo "== figures (processor time; the machine may be shared, so wall time can be longer)"
+printf '%-44s %14s   %s\n' "figure" "measured" "target"
+line "one logic tick, two players" "$(figure translucent OneLogicTick cpu_time)" us "<= 2 us" 2
+line "one drawing pass, translucent blocks" "$(figure translucent OneDrawingPass cpu_time)" us \
+    "<= 1500 us" 1500
+line "one drawing pass, solid blocks" "$(figure solid OneDrawingPass cpu_time)" us "<= 1500 us" 1500
+line "whole 7200-tick match without drawing" "$(figure translucent WholeMatch cpu_time)" ms \
+    "(120000 ms of play)"
+if [ "${1:-}" != "--quick" ]; then
+    line "start-up to first title frame (median of 5)" \
+        "$(figure process StartUpToFirstTitleFrame median_ms)" ms "<= 500 ms" 500
+    line "processor use over 20 s, title effect" "$(figure process ProcessorUse/0 core_pct)" % \
+        "<= 10 % of a core" 10
+    line "processor use over 20 s, menu" "$(figure process ProcessorUse/1 core_pct)" % \
+        "<= 10 % of a core" 10
+    line "processor use over 20 s, two-player match" "$(figure process ProcessorUse/2 core_pct)" \
+        % "<= 10 % of a core" 10
+fi
