@@ -1,0 +1,201 @@
+// The menu and one match: the screens behind them, the fixed-rate loop that catches up on pending
+// ticks, the music and the timed sounds, and the end of the match.
+#include "match.h"
+#include "present.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+#include "well/well.h"
+
+int32_t time_left;
+
+constexpr int CENTRE_PAN = 127;
+constexpr int RECORDED_SPEED = 1000;   // play_sample frequency of a sample's own pitch
+constexpr int32_t WARNING_TICKS = 900; // 15 seconds left
+constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
+constexpr int RESULTS_PAUSE = 3000;    // milliseconds
+constexpr int FRAME_ALPHA = 128;
+
+constexpr int16_t WELL_TOP = 48;
+constexpr int16_t WELL_LEFT[2] = {64, 384};
+constexpr int16_t FRAME_MARGIN = 4; // pixels of frame around a well
+
+struct MenuLine {
+    const char *text;
+    int y;
+};
+
+constexpr int MENU_X = 60;
+constexpr uint8_t MENU_LINES = 3;
+constexpr uint8_t EXIT_LINE = 3;
+static const MenuLine menu_lines[MENU_LINES] = {
+    {"[1] One Player Game", 350}, {"[2] Two Player Game", 366}, {"[ESC] Exit the Game", 382}};
+
+static BITMAP *create_screen_bitmap() {
+    BITMAP *bitmap = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!bitmap) fatal_error("StackSwap has no memory left for a 640x480 picture.");
+    return bitmap;
+}
+
+static void stretch_whole(BITMAP *picture, BITMAP *target) {
+    stretch_blit(picture, target, 0, 0, picture->w, picture->h, 0, 0, target->w, target->h);
+}
+
+void draw_frame(BITMAP *bitmap, int16_t x, int16_t y, int16_t width, int16_t height) {
+    int x2 = x + width - 1;
+    int y2 = y + height - 1;
+    set_trans_blender(0, 0, 0, FRAME_ALPHA);
+    drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+    rectfill(bitmap, x + 4, y + 4, x2 - 4, y2 - 4, black);
+    rect(bitmap, x + 3, y + 3, x2 - 3, y2 - 3, black);
+    rect(bitmap, x + 2, y + 2, x2 - 2, y2 - 2, white);
+    rect(bitmap, x + 1, y + 1, x2 - 1, y2 - 1, white);
+    rect(bitmap, x, y, x2, y2, black);
+}
+
+void prepare_screens(MatchRound *round) {
+    round->back_buffer = create_screen_bitmap();
+    round->match_background = create_screen_bitmap();
+    round->menu_background = create_screen_bitmap();
+    play_sound(MENU_SPL, CENTRE_PAN, RECORDED_SPEED);
+    clear_bitmap(round->back_buffer);
+    stretch_whole(asset_bitmap(MENU_BMP), round->menu_background);
+    stretch_whole(asset_bitmap(MATCH_BMP), round->match_background);
+    // No mode of their own: after a match they blend at the alpha its end left in force.
+    for (int y = 0; y < SCREEN_HEIGHT; y += 2)
+        line(round->match_background, 0, y, SCREEN_WIDTH - 1, y, black);
+    blit(round->menu_background, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    draw_frame(round->match_background, 280, 124, 80, 40);
+}
+
+void release_screens(MatchRound *round) {
+    destroy_bitmap(round->match_background);
+    destroy_bitmap(round->back_buffer);
+    destroy_bitmap(round->menu_background);
+    round->match_background = round->back_buffer = round->menu_background = nullptr;
+}
+
+static void draw_menu_lines(uint8_t selection) {
+    for (uint8_t line = 1; line <= MENU_LINES; line++) {
+        const MenuLine &shown = menu_lines[line - 1];
+        textout_ex(screen, font, shown.text, MENU_X, shown.y, line == selection ? highlight : white,
+                   -1);
+    }
+}
+
+uint8_t run_menu() {
+    uint8_t selection = 2;
+    for (;;) {
+        draw_menu_lines(selection);
+        flush_keys();
+        int pressed = wait_for_key();
+        if (pressed == 0) return 0; // the window was closed
+        switch (pressed >> 8) {
+        case KEY_1:
+            return 1;
+        case KEY_2:
+            return 2;
+        case KEY_ENTER:
+            return selection == EXIT_LINE ? 0 : selection;
+        case KEY_ESC:
+            return 0;
+        case KEY_UP:
+            selection = selection == 1 ? MENU_LINES : selection - 1;
+            break;
+        case KEY_DOWN:
+            selection = selection == MENU_LINES ? 1 : selection + 1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void start_match(MatchRound *round, uint8_t count) {
+    create_players(count);
+    for (uint8_t i = 0; i < count; i++) {
+        place_well(i, round->back_buffer, WELL_LEFT[i], WELL_TOP);
+        draw_frame(round->match_background, WELL_LEFT[i] - FRAME_MARGIN, WELL_TOP - FRAME_MARGIN,
+                   WELL_WIDTH + 2 * FRAME_MARGIN, WELL_HEIGHT + 2 * FRAME_MARGIN);
+    }
+    blit(round->match_background, round->back_buffer, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // Popups left over from the last match would rise over wells that are not there.
+    clear_popups();
+    play_midi(asset_midi(MATCH_MID), TRUE);
+    play_sound(START_SPL, CENTRE_PAN, RECORDED_SPEED);
+    time_left = MATCH_TICKS;
+    round->ticks_done = tick_count;
+    flush_keys();
+}
+
+void count_down(bool topped_out) {
+    if (topped_out) time_left = 0;
+    if (time_left != 0) time_left--;
+    if (time_left == WARNING_TICKS) play_sound(WARNING_SPL, CENTRE_PAN, RECORDED_SPEED);
+    if (time_left == TIME_UP_TICKS) play_sound(TIMEUP_SPL, CENTRE_PAN, RECORDED_SPEED);
+}
+
+static void run_tick(MatchRound *round) {
+    bool topped_out = update_players();
+    update_popups();
+    round->ticks_done++;
+    count_down(topped_out);
+}
+
+static void draw_match_frame(MatchRound *round) {
+    draw_wells();
+    draw_scoreboard(round->back_buffer, round->match_background);
+    draw_popups(round->back_buffer);
+    if (key[KEY_V]) vsync();
+    blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
+bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
+    bool ran = false;
+    // The clock is read again after every tick: ticks that arrive meanwhile run in this pass.
+    while (round->ticks_done < clock) {
+        run_tick(round);
+        ran = true;
+    }
+    if (!ran && !key[KEY_B]) return false;
+    draw_match_frame(round);
+    return true;
+}
+
+bool match_over() {
+    return key[KEY_ESC] || time_left == 0 || close_requested;
+}
+
+void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
+    for (;;) {
+        bool drew = match_pass(round, clock);
+        if (match_over()) return;
+        // Nothing pending: give the processor back instead of polling the clock flat out.
+        if (!drew) rest(1);
+    }
+}
+
+void end_match(MatchRound *round) {
+    stop_midi();
+    draw_results();
+    blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    rest_unless_closed(RESULTS_PAUSE);
+    enter_high_scores();
+    show_high_scores();
+    release_screens(round);
+    destroy_players();
+}
+
+bool menu_and_match() {
+    MatchRound round{};
+    prepare_screens(&round);
+    uint8_t count = run_menu();
+    if (count == 0) {
+        release_screens(&round);
+        return false;
+    }
+    start_match(&round, count);
+    run_match_loop(&round, tick_count);
+    end_match(&round);
+    // A closed window ends the game as leaving from the menu does, so the table is saved.
+    return !close_requested;
+}
