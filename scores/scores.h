@@ -19,10 +19,14 @@ void load_scores();
 // Writes the table to "scores" in place of the old file. Returns null on success, otherwise
 // a sentence saying which file could not be written and why; the old file is then left whole.
 const char *save_scores();
+// Called between writing the new file in full and putting it in place of "scores"; tests use it
+// to stand in for a crash at that moment. Null in the game.
+extern void (*after_scores_written)();
 
 void enter_high_scores();
 void high_score_dialog(const char *initial_name, int32_t score);
 void show_high_scores();
-// Text centred on x with its top at y, over a black shadow 2 pixels right and down; drawn literally.
+// Text centred on x with its top at y, over a black shadow 2 pixels right and down; drawn
+// literally.
 void draw_shadow_text(BITMAP *target, FONT *text_font, int16_t x, int16_t y, int colour,
                       const char *text);
