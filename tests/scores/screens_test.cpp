@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@ static size_t snapshot_wait;      // the key wait at which the screen is copied
 static BITMAP *first_wait_screen; // the screen as it was at that wait (the first one unless set)
 
 // Feeds the next scripted key; a wait beyond the script closes the window, so a screen that
-// waits once too often ends instead of hanging, and the test sees it in `waits`.
+// waits once too often ends instead of hanging, and the test sees it in `waits`. One that goes
+// on waiting after that is stopped outright.
 static void feed_key() {
     if (waits == snapshot_wait)
         blit(screen, first_wait_screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -26,6 +29,10 @@ static void feed_key() {
     else
         close_requested = true;
     waits++;
+    if (waits > script.size() + 10) {
+        fprintf(stderr, "the screen keeps waiting for keys after the window was closed\n");
+        abort();
+    }
 }
 
 static int letter(char c) {
@@ -161,7 +168,7 @@ TEST_F(ScoreScreens, TheFirstRowWhoseScoreIsNotHigherTakesTheEntry) {
         {"12abc is above 11", {"12abc", "5"}, 11, 1},
         {"letters compare as 0", {"7", "abc"}, 0, 1},
         {"a huge text is the largest score", {"99999999999", "5"}, INT32_MAX, 0},
-        {"a huge text does not wrap", {"99999999999", "5"}, 6, 1},
+        {"a huge text does not wrap", {"3000000000", "5"}, 6, 1},
         {"negative scores", {"-5", "-20"}, -10, 1},
     };
     for (const Qualifying &c : cases) {
