@@ -4,16 +4,16 @@
 using GravityTest = WellTest;
 
 struct Frame {
-    int tick;            // ticks run since the start
-    const char *rows;    // rows_text over the case's rows
-    const char *states;  // states_text over the same rows
-    int offset = 0;      // fall_offset of the cell watched
+    int tick;           // ticks run since the start
+    const char *rows;   // rows_text over the case's rows
+    const char *states; // states_text over the same rows
+    int offset = 0;     // fall_offset of the cell watched
 };
 
 struct FallCase {
     const char *what;
     WellText well;
-    int first, last;     // rows shown
+    int first, last; // rows shown
     int watch_row, watch_col;
     std::vector<Frame> frames;
 };
@@ -39,7 +39,10 @@ TEST_F(GravityTest, HoverSixteenTicksThenSixteenPixelsPerTick) {
     const FallCase cases[] = {
         {"one block over a one-cell gap",
          {"1.....", "......", "213...", "132..."},
-         8, 9, 8, 0,
+         8,
+         9,
+         8,
+         0,
          {{1, "1.....|......", "HIIIII|RIIIII"},
           {16, "1.....|......", "HIIIII|RIIIII"},
           {17, "1.....|......", "FIIIII|RIIIII"},
@@ -47,14 +50,20 @@ TEST_F(GravityTest, HoverSixteenTicksThenSixteenPixelsPerTick) {
           {19, "......|1.....", "IIIIII|IIIIII"}}},
         {"a column falls together",
          {"3.....", "2.....", "1.....", "......", "213...", "132..."},
-         6, 9, 8, 0,
+         6,
+         9,
+         8,
+         0,
          {{1, "3.....|2.....|1.....|......", "HIIIII|HIIIII|HIIIII|RIIIII"},
           {17, "3.....|2.....|1.....|......", "FIIIII|FIIIII|FIIIII|RIIIII"},
           {18, "3.....|2.....|1.....|......", "FIIIII|FIIIII|FIIIII|RIIIII", 16},
           {19, "......|3.....|2.....|1.....", "IIIIII|IIIIII|IIIIII|IIIIII"}}},
         {"a two-cell gap: the lower cell is claimed on entering the upper",
          {"1.....", "......", "......", "213...", "132..."},
-         7, 9, 8, 0,
+         7,
+         9,
+         8,
+         0,
          {{1, "1.....|......|......", "HIIIII|RIIIII|IIIIII"},
           {18, "1.....|......|......", "FIIIII|RIIIII|IIIIII"},
           {19, "......|1.....|......", "IIIIII|FIIIII|RIIIII"},
@@ -136,36 +145,43 @@ TEST_F(GravityTest, BlockSwappedOverAGapHoversNextTick) {
     EXPECT_EQ(states_text(p, 7, 9), "HIIIII|RHIIII|IRIIII");
 }
 
-// The upper block starts hovering later than the lower one and so claims nothing; a swap fills
-// the cell the lower block left before the upper one gets there. The upper block lands where it
-// is rather than overwrite the swapped-in block.
-TEST_F(GravityTest, FallingBlockNeverOverwritesABlockBelow) {
-    Player *p = still_player();
-    load_well(p, {".4....", "23....", "15....", ".4....", "53....", "213...", "132..."});
-    // Tick 1: the 1 hovers over the gap, claiming it; the 2 hovers with it, claiming nothing.
-    run_ticks(1);
-    // Ticks 2 to 5: the 4 is swapped onto the hovering 2 and hovers from tick 6.
-    p->cursor_row = 5;
-    p->cursor_col = 0;
-    hold(KEY_RSHIFT);
-    run_ticks(5);
-    release(KEY_RSHIFT);
-    ASSERT_EQ(rows_text(p, 5, 8), "4.....|23....|15....|.4....");
-    ASSERT_EQ(states_text(p, 5, 8), "HIIIII|HIIIII|HIIIII|RIIIII");
-    // Tick 19: the 2 and the 1 have dropped a row, leaving row 6 open under the 4.
-    run_ticks(13);
-    ASSERT_EQ(rows_text(p, 5, 8), "4.....|.3....|25....|14....");
-    ASSERT_EQ(states_text(p, 5, 6), "HIIIII|IIIIII");
-    // Ticks 20 to 23: the 3 is swapped into the open cell; the 4 falls from tick 22.
-    p->cursor_row = 6;
-    hold(KEY_RSHIFT);
-    run_ticks(4);
-    ASSERT_EQ(rows_text(p, 5, 6), "4.....|3.....");
-    ASSERT_EQ(states_text(p, 5, 6), "FIIIII|IIIIII");
-    int blocks = count_blocks(p);
-    run_ticks(1); // tick 24: the 4 would enter row 6
-    EXPECT_EQ(count_blocks(p), blocks);
-    EXPECT_EQ(rows_text(p, 5, 6), "4.....|3.....");
-    EXPECT_EQ(states_text(p, 5, 6), "IIIIII|IIIIII");
-    EXPECT_EQ(p->cells[5][0].fall_offset, 0);
+// The upper block starts hovering later than the lower one and so claims nothing; a swap takes
+// the cell the lower block left before the upper one gets there, either finished (the cell holds
+// a block) or still sliding (the cell is empty but in the swap). Either way the upper block lands
+// where it is rather than overwrite the block or break into the swap.
+TEST_F(GravityTest, FallingBlockNeverEntersACellTakenMeanwhile) {
+    for (int second_swap : {20, 22}) {
+        start(1);
+        Player *p = still_player();
+        load_well(p, {".4....", "23....", "15....", ".4....", "53....", "213...", "132..."});
+        // Tick 1: the 1 hovers over the gap, claiming it; the 2 hovers with it, claiming nothing.
+        run_ticks(1);
+        // Ticks 2 to 5: the 4 is swapped onto the hovering 2 and hovers from tick 6.
+        p->cursor_row = 5;
+        p->cursor_col = 0;
+        hold(KEY_RSHIFT);
+        run_ticks(5);
+        release(KEY_RSHIFT);
+        ASSERT_EQ(rows_text(p, 5, 8), "4.....|23....|15....|.4....");
+        ASSERT_EQ(states_text(p, 5, 8), "HIIIII|HIIIII|HIIIII|RIIIII");
+        // Tick 19: the 2 and the 1 have dropped a row, leaving row 6 open under the 4, which
+        // falls from tick 22 and reaches row 6 in tick 24.
+        run_ticks(13);
+        ASSERT_EQ(rows_text(p, 5, 8), "4.....|.3....|25....|14....");
+        ASSERT_EQ(states_text(p, 5, 6), "HIIIII|IIIIII");
+        int blocks = count_blocks(p);
+        // The 3 is swapped into the open cell.
+        run_ticks(second_swap - 1 - 19);
+        p->cursor_row = 6;
+        hold(KEY_RSHIFT);
+        run_ticks(24 - (second_swap - 1));
+        EXPECT_EQ(rows_text(p, 5, 5), "4.....") << "swap from tick " << second_swap;
+        EXPECT_EQ(states_text(p, 5, 5), "IIIIII") << "swap from tick " << second_swap;
+        EXPECT_EQ(p->cells[5][0].fall_offset, 0);
+        run_ticks(2);
+        EXPECT_EQ(count_blocks(p), blocks) << "swap from tick " << second_swap;
+        EXPECT_EQ(rows_text(p, 5, 6), "4.....|3.....") << "swap from tick " << second_swap;
+        EXPECT_EQ(states_text(p, 5, 6), "IIIIII|IIIIII") << "swap from tick " << second_swap;
+        release(KEY_RSHIFT);
+    }
 }

@@ -5,24 +5,37 @@ using InputTest = WellTest;
 
 struct CursorCase {
     const char *what;
-    int col, row;                             // cursor before
-    std::vector<std::vector<uint8_t>> ticks;  // keys held in each tick
-    std::vector<std::pair<int, int>> after;   // (col, row) after each tick
+    int col, row;                            // cursor before
+    std::vector<std::vector<uint8_t>> ticks; // keys held in each tick
+    std::vector<std::pair<int, int>> after;  // (col, row) after each tick
 };
 
 TEST_F(InputTest, CursorMovesOncePerFreshPress) {
     const CursorCase cases[] = {
-        {"held key moves once", 2, 5, {{KEY_LEFT}, {KEY_LEFT}, {KEY_LEFT}}, {{1, 5}, {1, 5}, {1, 5}}},
+        {"held key moves once",
+         2,
+         5,
+         {{KEY_LEFT}, {KEY_LEFT}, {KEY_LEFT}},
+         {{1, 5}, {1, 5}, {1, 5}}},
         {"release and press again", 2, 5, {{KEY_LEFT}, {}, {KEY_LEFT}}, {{1, 5}, {1, 5}, {0, 5}}},
         {"left and up together: left now, up next tick",
-         2, 5, {{KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}}, {{1, 5}, {1, 4}, {1, 4}}},
+         2,
+         5,
+         {{KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}},
+         {{1, 5}, {1, 4}, {1, 4}}},
         {"left spent at column 0, up moves in the same tick",
-         0, 5, {{KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}}, {{0, 4}, {0, 4}}},
+         0,
+         5,
+         {{KEY_LEFT, KEY_UP}, {KEY_LEFT, KEY_UP}},
+         {{0, 4}, {0, 4}}},
         {"right spent at column 4, then down", 4, 5, {{KEY_RIGHT, KEY_DOWN}}, {{4, 6}}},
         {"right stops at column 4", 3, 5, {{KEY_RIGHT}, {}, {KEY_RIGHT}}, {{4, 5}, {4, 5}, {4, 5}}},
         {"up stops at row 0", 2, 0, {{KEY_UP}}, {{2, 0}}},
         {"down stops at row 11", 2, 11, {{KEY_DOWN}}, {{2, 11}}},
-        {"order left, right, up, down", 2, 5, {{KEY_DOWN, KEY_RIGHT}, {KEY_DOWN, KEY_RIGHT}},
+        {"order left, right, up, down",
+         2,
+         5,
+         {{KEY_DOWN, KEY_RIGHT}, {KEY_DOWN, KEY_RIGHT}},
          {{3, 5}, {3, 6}}},
     };
     for (const CursorCase &tc : cases) {
@@ -32,7 +45,8 @@ TEST_F(InputTest, CursorMovesOncePerFreshPress) {
         p->cursor_row = tc.row;
         for (size_t t = 0; t < tc.ticks.size(); t++) {
             release_all_keys();
-            for (uint8_t k : tc.ticks[t]) hold(k);
+            for (uint8_t k : tc.ticks[t])
+                hold(k);
             run_ticks(1);
             EXPECT_EQ(p->cursor_col, tc.after[t].first) << tc.what << ", tick " << t + 1;
             EXPECT_EQ(p->cursor_row, tc.after[t].second) << tc.what << ", tick " << t + 1;
@@ -113,8 +127,8 @@ TEST_F(InputTest, SwapRefusedUnlessBothCellsAreIdle) {
         CellState state;
         uint8_t colour;
     };
-    const Refusal refusals[] = {
-        {SWAPPING, 1}, {CLEARING, 1}, {HOVERING, 1}, {FALLING, 1}, {RESERVED, 0}, {SWAPPING, 0}};
+    const Refusal refusals[] = {{SWAPPING, 1}, {CLEARING, 1}, {HOVERING, 1},
+                                {FALLING, 1},  {RESERVED, 0}, {SWAPPING, 0}};
     for (const Refusal &refusal : refusals) {
         for (int side = 0; side < 2; side++) {
             start(1);

@@ -10,9 +10,9 @@ using MatchTest = WellTest;
 struct LineCase {
     const char *what;
     WellText well;
-    int first;             // rows first..11 shown
-    const char *states;    // after one tick
-    int members;           // cells in the one clear group
+    int first;          // rows first..11 shown
+    const char *states; // after one tick
+    int members;        // cells in the one clear group
 };
 
 TEST_F(MatchTest, LinesClearWholeAsOneGroup) {
@@ -25,15 +25,29 @@ TEST_F(MatchTest, LinesClearWholeAsOneGroup) {
         {"three down", {"2.....", "2.....", "2....."}, 9, "CIIIII|CIIIII|CIIIII", 3},
         {"six down",
          {"3.....", "3.....", "3.....", "3.....", "3.....", "3....."},
-         6, "CIIIII|CIIIII|CIIIII|CIIIII|CIIIII|CIIIII", 6},
+         6,
+         "CIIIII|CIIIII|CIIIII|CIIIII|CIIIII|CIIIII",
+         6},
         {"a line across and one down, apart",
-         {"....4.", "....4.", "111.4."}, 9, "IIIICI|IIIICI|CCCICI", 6},
+         {"....4.", "....4.", "111.4."},
+         9,
+         "IIIICI|IIIICI|CCCICI",
+         6},
         {"L: the corner ends both lines; only the line across clears",
-         {"1.....", "1.....", "111..."}, 9, "IIIIII|IIIIII|CCCIII", 3},
+         {"1.....", "1.....", "111..."},
+         9,
+         "IIIIII|IIIIII|CCCIII",
+         3},
         {"cross: the shared cell in the middle of both; only the line across clears",
-         {".1....", "111...", "213..."}, 9, "IIIIII|CCCIII|IIIIII", 3},
+         {".1....", "111...", "213..."},
+         9,
+         "IIIIII|CCCIII|IIIIII",
+         3},
         {"four down sharing its end with three across: all six clear",
-         {"1.....", "1.....", "1.....", "111..."}, 8, "CIIIII|CIIIII|CIIIII|CCCIII", 6},
+         {"1.....", "1.....", "1.....", "111..."},
+         8,
+         "CIIIII|CIIIII|CIIIII|CCCIII",
+         6},
         {"two in a row do not match", {"11.22."}, 11, "IIIIII", 0},
     };
     for (const LineCase &tc : cases) {

@@ -25,9 +25,9 @@ TEST_F(RiseTest, OnePixelEveryDelayPlusOneTicks) {
 }
 
 TEST_F(RiseTest, DelayFollowsTheScore) {
-    const std::pair<int32_t, int> table[] = {{0, 60},   {9, 60},   {10, 59},  {19, 59},
-                                             {545, 6},  {549, 6},  {550, 5},  {100000, 5},
-                                             {INT32_MAX, 5}};
+    const std::pair<int32_t, int> table[] = {{0, 60},  {9, 60},     {10, 59},
+                                             {19, 59}, {545, 6},    {549, 6},
+                                             {550, 5}, {100000, 5}, {INT32_MAX, 5}};
     for (auto [score, delay] : table) {
         start(1);
         Player *p = &players[0];
@@ -49,8 +49,8 @@ TEST_F(RiseTest, RaiseKeyRisesEveryTickAndScoresAtEachShift) {
     struct Mark {
         int tick, scroll, score, cursor_row;
     };
-    const Mark marks[] = {{1, 11, 0, 5},  {21, 31, 0, 5}, {22, 0, 1, 4},
-                          {53, 31, 1, 4}, {54, 0, 2, 3}};
+    const Mark marks[] = {
+        {1, 11, 0, 5}, {21, 31, 0, 5}, {22, 0, 1, 4}, {53, 31, 1, 4}, {54, 0, 2, 3}};
     int done = 0;
     for (const Mark &m : marks) {
         run_ticks(m.tick - done);
