@@ -176,13 +176,15 @@ static void pattern(Track &t, const std::vector<Chord> &chords, int from, int to
     }
 }
 
-// Sustained chords, voiced close above `base`, from bar `from` to `to`.
+// Sustained chords from bar `from` to `to`: the third and the fifth only (the bass has the
+// root), voiced close above `base`. Two voices, since the software synthesizer shares a
+// handful of voices between the music and the sound effects.
 static void pads(Track &t, const std::vector<Chord> &chords, int from, int to, int base,
                  int velocity) {
     for (int bar = from; bar < to; bar++) {
         const Chord &c = chords[bar];
-        for (int step : c.tones) {
-            int p = base + (c.root + step) % 12;
+        for (int i = 1; i <= 2; i++) {
+            int p = base + (c.root + c.tones[i]) % 12;
             if (p < base + 3) p += 12; // keep the voicing in one comfortable octave
             note(t, bar * BAR, BAR, p, velocity);
         }
@@ -296,7 +298,8 @@ std::vector<uint8_t> compose_title_music() {
         "E5/4 A5/4 C6/6 B5/2", "A5/4 C6/4 F6/4 E6/4", "E6/6 D6/2 C6/4 G5/4",  "B5/12 r/4"};
     for (int i = 0; i < 20; i++) {
         line(flute, 4 + i, theme[i], 100);
-        line(celesta, 4 + i, theme[i], 60, -12);
+        // The celesta joins for the lifted second theme only.
+        if (i >= 8 && i < 16) line(celesta, 4 + i, theme[i], 60, -12);
     }
     // The intro's answer phrase on the celesta alone.
     line(celesta, 2, "E6/2 C6/2 A5/4 G5/2 A5/2 C6/4", 70, -12);
@@ -369,7 +372,6 @@ std::vector<uint8_t> compose_match_music() {
 
     pattern(keys, chords, 0, 32, "1/1 5/1 8/1 5/1 3/1 8/1 5/1 8/1 1/1 5/1 8/1 10/1 8/1 5/1 3/1 5/1",
             60, 50);
-    pads(pad, chords, 8, 16, 60, 52);
     pads(pad, chords, 24, 32, 60, 60);
     pattern(bass, chords, 0, 32, "1/2 1/2 8/2 1/2 1/2 8/2 5/2 8/2", 28, 96);
 

@@ -501,6 +501,19 @@ Picture draw_menu_background() {
     draw_logo(cr, 320, 190, 130);
     draw_block_stack(cr, 640, 480, 40, true);
 
+    set_font(cr, DISPLAY_FACE, 28);
+    const char *tagline = "SWAP  \xe2\x80\xa2  MATCH  \xe2\x80\xa2  CHAIN";
+    double w = text_advance(cr, tagline);
+    cairo_new_path(cr);
+    cairo_move_to(cr, 320 - w / 2, 246);
+    cairo_text_path(cr, tagline);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    source(cr, rgb(10, 8, 34), 0.85);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke_preserve(cr);
+    source(cr, rgb(220, 230, 255));
+    cairo_fill(cr);
+
     // The menu panel: the game writes its three lines at x 60, y 350 to 390 in an 8-pixel
     // font, so this stays dark and plain.
     rounded_rect(cr, 40.5, 332.5, 232, 78, 8);
@@ -515,41 +528,49 @@ Picture draw_menu_background() {
     return p;
 }
 
-Picture draw_cursor(int phase) {
-    // The frame lives in the 6-pixel margin around the two cells; the cells stay clear.
-    cairo_surface_t *s = new_surface(76, 44);
-    cairo_t *cr = cairo_create(s);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (phase == 0) {
-        rounded_rect(cr, 3, 3, 70, 38, 4);
-        source(cr, rgb(10, 8, 34));
-        cairo_set_line_width(cr, 6);
-        cairo_stroke(cr);
-        rounded_rect(cr, 3, 3, 70, 38, 4);
-        source(cr, rgb(255, 255, 255));
-        cairo_set_line_width(cr, 3);
-        cairo_stroke(cr);
-    }
-    // Corner brackets in both phases: white in the first, gold in the second.
-    Rgb bracket = phase == 0 ? rgb(255, 255, 220) : rgb(255, 186, 40);
-    const double len = 13;
+// The four corner brackets of a cursor frame as one path.
+static void bracket_path(cairo_t *cr, double len) {
+    cairo_new_path(cr);
     for (int corner = 0; corner < 4; corner++) {
         double x = corner % 2 ? 73 : 3, y = corner / 2 ? 41 : 3;
         double dx = corner % 2 ? -1 : 1, dy = corner / 2 ? -1 : 1;
-        cairo_new_path(cr);
         cairo_move_to(cr, x + dx * len, y);
         cairo_line_to(cr, x, y);
         cairo_line_to(cr, x, y + dy * len);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        source(cr, rgb(10, 8, 34));
+    }
+}
+
+Picture draw_cursor(int phase) {
+    // The frame lives in the 6-pixel margin around the two cells; the cells stay clear. The
+    // first phase is a full white frame with heavy corners, the second gold corners alone, so
+    // the blink reads even out of the corner of the eye.
+    cairo_surface_t *s = new_surface(76, 44);
+    cairo_t *cr = cairo_create(s);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    const double len = 13;
+    // Every dark outline first, so none of them cuts across a bright stroke.
+    source(cr, rgb(10, 8, 34));
+    if (phase == 0) {
+        rounded_rect(cr, 3, 3, 70, 38, 4);
         cairo_set_line_width(cr, 6);
-        cairo_stroke_preserve(cr);
-        source(cr, bracket);
-        cairo_set_line_width(cr, 4);
         cairo_stroke(cr);
     }
+    bracket_path(cr, len);
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
+    if (phase == 0) {
+        rounded_rect(cr, 3, 3, 70, 38, 4);
+        source(cr, rgb(255, 255, 255));
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+    }
+    bracket_path(cr, len);
+    source(cr, phase == 0 ? rgb(255, 255, 220) : rgb(255, 186, 40));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
     cairo_destroy(cr);
-    // Only the frame's margin is drawn on; clear the cells outright so no edge pixel strays.
+    // Clear the cells outright so no stray edge pixel lands on a block.
     Picture p = picture_from_surface(s, true, 0x0a0822);
     for (int y = 6; y < 38; y++)
         for (int x = 6; x < 70; x++) {

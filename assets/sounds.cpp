@@ -63,7 +63,7 @@ static double noise(uint32_t &seed) {
     return double(seed >> 8) / double(1u << 23) - 1.0;
 }
 
-static Sound finish(Mix &m) {
+static Sound finish(Mix &m, double level = PEAK) {
     double peak = 1e-9;
     for (double s : m.v)
         peak = std::max(peak, std::fabs(s));
@@ -73,7 +73,7 @@ static Sound finish(Mix &m) {
         m.v[m.v.size() - 1 - i] *= double(i) / fade;
     Sound out;
     for (double s : m.v)
-        out.samples.push_back(int16_t(std::lround(s / peak * PEAK * 32767)));
+        out.samples.push_back(int16_t(std::lround(s / peak * level * 32767)));
     return out;
 }
 
@@ -123,7 +123,8 @@ Sound make_warning_sound() {
         add_pulse(m, t, 0.11, 1318.5, 0.5, 0.5, 0.01);
         add_pulse(m, t + 0.14, 0.11, 987.77, 0.5, 0.5, 0.01);
     }
-    return finish(m);
+    // Square waves are dense: a lower peak gives about the loudness of the others.
+    return finish(m, 0.65);
 }
 
 Sound make_timeup_sound() {
