@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <set>
 
 #include "well_fixture.h"
 
@@ -76,7 +75,7 @@ Before take_before(const Player *p) {
     }
 
     // Every SWAPPING or CLEARING cell belongs to exactly one group of its kind.
-    std::set<int> grouped;
+    bool grouped[WELL_ROWS][WELL_COLUMNS] = {};
     for (const ActionGroup *g = p->groups; g; g = g->next) {
         int members = 0;
         for (const GroupCell *m = g->members; m; m = m->next) {
@@ -89,8 +88,9 @@ Before take_before(const Player *p) {
                 CellState want = g->kind == SWAP_GROUP ? SWAPPING : CLEARING;
                 if (p->cells[m->row][m->col + k].state != want)
                     return fail("group cell in the wrong state", m->row, m->col + k);
-                if (!grouped.insert(m->row * WELL_COLUMNS + m->col + k).second)
-                    return fail("cell in two groups", m->row, m->col + k);
+                bool &seen = grouped[m->row][m->col + k];
+                if (seen) return fail("cell in two groups", m->row, m->col + k);
+                seen = true;
             }
         }
         if (g->kind == SWAP_GROUP && (members != 1 || g->timer != 1)) return fail("swap group");
@@ -100,7 +100,7 @@ Before take_before(const Player *p) {
     for (int r = 0; r < WELL_ROWS; r++)
         for (int c = 0; c < WELL_COLUMNS; c++) {
             CellState s = p->cells[r][c].state;
-            if ((s == SWAPPING || s == CLEARING) && !grouped.count(r * WELL_COLUMNS + c))
+            if ((s == SWAPPING || s == CLEARING) && !grouped[r][c])
                 return fail("SWAPPING or CLEARING cell with no group", r, c);
         }
 
@@ -152,7 +152,7 @@ void random_keys(std::mt19937 &gen, const KeyPlan &plan) {
         for (int i = 0; i < count; i++) {
             before[i] = take_before(&players[i]);
             for (const ActionGroup *g = players[i].groups; g; g = g->next)
-                fig.swaps += g->kind == SWAP_GROUP && g->members->col >= 0 &&
+                fig.swaps += g->kind == SWAP_GROUP &&
                              players[i].cells[g->members->row][g->members->col].slide_offset == 24;
         }
         bool topped = update_players();
