@@ -347,7 +347,12 @@ static void draw_logo(cairo_t *cr, double cx, double y, double size) {
     };
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
 
-    // Deep shadow, then a thick dark outline, then the faces.
+    // Deep shadow with a violet rim that lifts it off a black screen, then a thick dark
+    // outline, then the faces.
+    word_path(size * 0.04, size * 0.07);
+    source(cr, rgb(84, 46, 160));
+    cairo_set_line_width(cr, size * 0.16 + 4);
+    cairo_stroke(cr);
     word_path(size * 0.04, size * 0.07);
     source(cr, rgb(6, 4, 20));
     cairo_set_line_width(cr, size * 0.16);
