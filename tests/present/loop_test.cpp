@@ -63,6 +63,7 @@ TEST_F(MatchLoop, PendingTicksAllRunBeforeOneFrame) {
     EXPECT_TRUE(match_pass(&round, clock));
     EXPECT_EQ(round.ticks_done, 10u);
     EXPECT_EQ(time_left, MATCH_TICKS - 10);
+    EXPECT_EQ(players[0].rise_countdown, 60 - 10); // one logic step per tick
     EXPECT_EQ(frames(), 1);
     EXPECT_TRUE(frame_on_screen());
 }
@@ -136,6 +137,32 @@ TEST(CountDown, TopOutStopsTheClockSilently) {
         EXPECT_EQ(time_left, c.after);
         EXPECT_EQ(timed_sounds(), c.sounds);
     }
+}
+
+// The rising stack pushes a block into row 0 in the first of five pending ticks: the clock stops
+// with no warning, the other four ticks still run, and one frame shows the end.
+TEST_F(MatchLoop, TopOutEndsTheMatchAfterThePendingTicks) {
+    Player &p = players[0];
+    p.scroll = 31;
+    p.rise_countdown = 0;
+    p.cells[1][3] = Cell{4, IDLE, 0, 0, 0};
+    time_left = 901;
+    clock = 5;
+    run_match_loop(&round, clock);
+    EXPECT_EQ(time_left, 0);
+    EXPECT_EQ(round.ticks_done, 5u);
+    EXPECT_EQ(frames(), 1);
+    EXPECT_TRUE(timed_sounds().empty());
+    EXPECT_EQ(p.score, 0);
+}
+
+// Popups come after the wells and the scores, so they lie on top.
+TEST_F(MatchLoop, PopupsAreDrawnOverTheWells) {
+    spawn_popup(1, 120, 70);
+    clock = 1;
+    match_pass(&round, clock);
+    EXPECT_EQ(rgb_at(screen, 70, 119), rgb_of(test_chain_colour(0)));
+    EXPECT_EQ(rgb_at(screen, 70, 118), rgb_of(fixture_well_colour));
 }
 
 TEST_F(MatchLoop, EscapeEndsTheLoopAfterThePass) {

@@ -36,6 +36,8 @@ void watch_menu() {
 class Menu : public testing::Test {
   protected:
     void SetUp() override {
+        use_stand_in_timer();
+        make_test_chain_images();
         solid_mode();
         clear_bitmap(screen);
         seen.clear();
@@ -183,6 +185,84 @@ TEST_F(Menu, FrameIsBevelledAndHalfTransparent) {
     for (const auto &c : cases)
         EXPECT_EQ(rgb_at(target, c.x, c.y), c.colour) << c.x << "," << c.y;
     destroy_bitmap(target);
+}
+
+} // namespace
+
+namespace {
+
+class StartMatch : public Menu {
+  protected:
+    MatchRound round{};
+    void SetUp() override {
+        Menu::SetUp();
+        prepare_screens(&round);
+        played_sounds.clear();
+    }
+    void TearDown() override {
+        release_screens(&round);
+        if (players) destroy_players();
+        Menu::TearDown();
+    }
+};
+
+// Frames round the wells that are played, the screen composed into the back buffer, a fresh
+// clock, no popups from the last match and no keys pressed before the start.
+TEST_F(StartMatch, SetsUpTheWellsTheClockAndTheSounds) {
+    const struct {
+        uint8_t count;
+        bool right_frame;
+    } cases[] = {{1, false}, {2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.count));
+        release_screens(&round);
+        prepare_screens(&round);
+        played_sounds.clear();
+        Rgb plain = rgb_at(round.match_background, 381, 300);
+        spawn_popup(1, 200, 100);
+        simulate_keypress(press(KEY_X));
+        tick_count = 1234;
+
+        start_match(&round, c.count);
+        ASSERT_EQ(player_count, c.count);
+        EXPECT_EQ(players[0].view->x_ofs, 64);
+        EXPECT_EQ(players[0].view->y_ofs, 48);
+        if (c.count == 2) {
+            EXPECT_EQ(players[1].view->x_ofs, 384);
+        }
+        EXPECT_NE(rgb_at(round.match_background, 61, 300), plain);
+        EXPECT_EQ(rgb_at(round.match_background, 381, 300) != plain, c.right_frame);
+        for (int x : {0, 61, 300, 381, 639})
+            EXPECT_EQ(rgb_at(round.back_buffer, x, 300), rgb_at(round.match_background, x, 300));
+        EXPECT_EQ(time_left, MATCH_TICKS);
+        EXPECT_EQ(round.ticks_done, 1234u);
+        EXPECT_EQ(popups, nullptr);
+        EXPECT_FALSE(keypressed());
+        ASSERT_EQ(played_sounds.size(), 1u);
+        EXPECT_EQ(played_sounds[0].sample, START_SPL);
+        EXPECT_EQ(played_sounds[0].pan, 127);
+        EXPECT_EQ(played_sounds[0].frequency, 1000);
+        destroy_players();
+    }
+}
+
+void close_at_match_start(AssetEntry sample, int pan, int frequency) {
+    played_sounds.push_back({sample, pan, frequency});
+    if (sample == START_SPL) close_requested = true;
+}
+
+// A window closed during a match ends it at once and leaves the game, as leaving the menu does.
+TEST_F(Menu, ClosedWindowDuringAMatchLeavesTheGame) {
+    auto recorder = sound_hook;
+    sound_hook = close_at_match_start;
+    before_key_wait = feed_key;
+    script_keys({press(KEY_1)});
+    EXPECT_FALSE(menu_and_match());
+    sound_hook = recorder;
+    ASSERT_EQ(played_sounds.size(), 2u);
+    EXPECT_EQ(played_sounds[0].sample, MENU_SPL);
+    EXPECT_EQ(played_sounds[1].sample, START_SPL);
+    EXPECT_EQ(players, nullptr);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "shell/shell.h"
 #include "support/test_allegro.h"
 
@@ -30,6 +32,31 @@ Rgb blended(int over, int under, int alpha) {
     return result;
 }
 
+static int no_interrupt(void (*)(), long) {
+    return 0;
+}
+static void no_removal(void (*)()) {}
+static void sleep_for(unsigned int ms, void (*)()) {
+    usleep(ms * 1000);
+}
+
+void use_stand_in_timer() {
+    static TIMER_DRIVER stand_in;
+    stand_in.name = stand_in.desc = stand_in.ascii_name = "test timer";
+    stand_in.install_int = no_interrupt;
+    stand_in.remove_int = no_removal;
+    stand_in.rest = sleep_for;
+    timer_driver = &stand_in;
+}
+
+void make_test_chain_images() {
+    for (int i = 0; i < CHAIN_IMAGE_COUNT; i++) {
+        if (chain_images[i]) continue;
+        chain_images[i] = create_bitmap(CELL_SIZE, CELL_SIZE);
+        clear_to_color(chain_images[i], test_chain_colour(i));
+    }
+}
+
 void make_test_tiles() {
     for (int k = 0; k <= BLOCK_COLOURS; k++) {
         if (block_tiles[k]) destroy_bitmap(block_tiles[k]);
@@ -41,6 +68,7 @@ void make_test_tiles() {
 void make_test_players(uint8_t count, BITMAP *back_buffer) {
     fixture_well_colour = makecol(30, 30, 90);
     make_test_tiles();
+    make_test_chain_images();
     players = static_cast<Player *>(calloc(count, sizeof(Player)));
     player_count = count;
     for (int i = 0; i < count; i++) {
