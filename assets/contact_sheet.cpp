@@ -205,7 +205,7 @@ static void mock_menu(cairo_t *cr, const AllAssets &a, double x, double y) {
 }
 
 bool write_contact_sheet(const std::string &path, const AllAssets &a) {
-    const int W = 1340, H = 2150;
+    const int W = 1340, H = 2300;
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, W, H);
     cairo_t *cr = cairo_create(s);
     cairo_set_source_rgb(cr, 0.09, 0.09, 0.12);
@@ -239,41 +239,40 @@ bool write_contact_sheet(const std::string &path, const AllAssets &a) {
     y += 74;
     label(cr, x, y - 8, "2  well background");
     show(cr, a.pictures[2], x, y);
+    label(cr, x + 210, y - 8, "3  match background (x0.6)");
     show(cr, a.pictures[3], x + 210, y, 0.6);
-    y += 410;
-    label(cr, 20, 1580, "8  text font");
-    label(cr, 680, 1580, "9  heading font");
+    label(cr, 20, 1730, "8  text font");
+    label(cr, 680, 1730, "9  heading font");
     char all_chars[96];
     for (int c = FIRST_CHAR; c <= LAST_CHAR; c++)
         all_chars[c - FIRST_CHAR] = char(c);
     all_chars[95] = 0;
     cairo_set_source_rgb(cr, 0.2, 0.22, 0.3);
-    cairo_rectangle(cr, 20, 1590, 640, 540);
-    cairo_rectangle(cr, 680, 1590, 640, 540);
+    cairo_rectangle(cr, 20, 1740, 640, 540);
+    cairo_rectangle(cr, 680, 1740, 640, 540);
     cairo_fill(cr);
     for (int row = 0; row < 4; row++) {
         char part[32] = {};
         for (int i = 0; i < 24 && row * 24 + i < 95; i++)
             part[i] = all_chars[row * 24 + i];
-        draw_font_text(cr, a.text_font, 30, 1600 + 28 * row, part, 1, 1, 1);
+        draw_font_text(cr, a.text_font, 30, 1750 + 28 * row, part, 1, 1, 1);
         char big[16] = {};
         for (int i = 0; i < 12 && row * 12 + i < 95; i++)
             big[i] = all_chars[row * 12 + i];
-        draw_font_text(cr, a.heading_font, 690, 1600 + 70 * row, big, 1, 1, 1);
+        draw_font_text(cr, a.heading_font, 690, 1750 + 70 * row, big, 1, 1, 1);
     }
     for (int row = 4; row < 8; row++) {
         char big[16] = {};
         for (int i = 0; i < 12 && row * 12 + i < 95; i++)
             big[i] = all_chars[row * 12 + i];
-        draw_font_text(cr, a.heading_font, 690, 1600 + 70 * row, big, 1, 1, 1);
+        draw_font_text(cr, a.heading_font, 690, 1750 + 70 * row, big, 1, 1, 1);
     }
-    draw_font_text(cr, a.text_font, 30, 1740, "2:00 0:00 1234567 Player 1", 1, 1, 0.75);
-    draw_font_text(cr, a.text_font, 30, 1770, "Enter your Name:", 1, 1, 1);
-    draw_font_text(cr, a.text_font, 30, 1800, "Pack my box with five dozen liquor jugs.", 0, 0.75,
+    draw_font_text(cr, a.text_font, 30, 1890, "2:00 0:00 1234567 Player 1", 1, 1, 0.75);
+    draw_font_text(cr, a.text_font, 30, 1920, "Enter your Name:", 1, 1, 1);
+    draw_font_text(cr, a.text_font, 30, 1950, "Pack my box with five dozen liquor jugs.", 0, 0.75,
                    0);
-    draw_font_text(cr, a.heading_font, 30, 1840, "New High Score!", 1, 1, 0.75);
-    draw_font_text(cr, a.heading_font, 30, 1920, "WIN! LOSE TIE!", 1, 1, 1);
-    (void)y;
+    draw_font_text(cr, a.heading_font, 30, 1990, "New High Score!", 1, 1, 0.75);
+    draw_font_text(cr, a.heading_font, 30, 2070, "WIN! LOSE TIE!", 1, 1, 1);
 
     cairo_destroy(cr);
     bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
