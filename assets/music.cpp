@@ -120,8 +120,9 @@ static std::vector<Chord> chart(const std::vector<const char *> &names) {
 }
 
 // Chord tone by degree: 1 root, 3 third, 5 fifth, 7 seventh (or the octave for a triad),
-// 8 octave, 10 third above the octave, 12 fifth above the octave.
-static int tone(const Chord &c, int degree, int base_octave_c) {
+// 8 octave, 10 third above the octave, 12 fifth above the octave; the root lies in `octave`
+// (4 holds middle C).
+static int tone(const Chord &c, int degree, int octave) {
     int third = c.tones[1], fifth = c.tones[2];
     int seventh = c.tones.size() > 3 ? c.tones[3] : 12;
     int step = 0;
@@ -148,13 +149,13 @@ static int tone(const Chord &c, int degree, int base_octave_c) {
         step = 12 + fifth;
         break;
     }
-    return base_octave_c + c.root + step;
+    return 12 * (octave + 1) + c.root + step;
 }
 
 // A per-bar pattern of chord degrees "1/6 1/2 5/4 8/4" ("r" rests) played over each bar of
-// the chart from bar `from` to bar `to` (exclusive).
+// the chart from bar `from` to bar `to` (exclusive), roots in `octave`.
 static void pattern(Track &t, const std::vector<Chord> &chords, int from, int to, const char *text,
-                    int base, int velocity) {
+                    int octave, int velocity) {
     for (int bar = from; bar < to; bar++) {
         int at = bar * BAR;
         const char *p = text;
@@ -170,17 +171,18 @@ static void pattern(Track &t, const std::vector<Chord> &chords, int from, int to
             int length = int(strtol(p + 1, const_cast<char **>(&p), 10));
             // A little swing of the dynamics: the beats a touch louder than what falls between.
             int accent = at % 4 == 0 ? 8 : 0;
-            if (degree) note(t, at, length, tone(chords[bar], degree, base), velocity + accent);
+            if (degree) note(t, at, length, tone(chords[bar], degree, octave), velocity + accent);
             at += length;
         }
     }
 }
 
 // Sustained chords from bar `from` to `to`: the third and the fifth only (the bass has the
-// root), voiced close above `base`. Two voices, since the software synthesizer shares a
-// handful of voices between the music and the sound effects.
-static void pads(Track &t, const std::vector<Chord> &chords, int from, int to, int base,
+// root), voiced close above the C of `octave`. Two voices, since the software synthesizer
+// shares a handful of voices between the music and the sound effects.
+static void pads(Track &t, const std::vector<Chord> &chords, int from, int to, int octave,
                  int velocity) {
+    int base = 12 * (octave + 1);
     for (int bar = from; bar < to; bar++) {
         const Chord &c = chords[bar];
         for (int i = 1; i <= 2; i++) {
@@ -305,10 +307,10 @@ std::vector<uint8_t> compose_title_music() {
     line(celesta, 2, "E6/2 C6/2 A5/4 G5/2 A5/2 C6/4", 70, -12);
     line(celesta, 3, "D6/2 B5/2 G5/4 A5/2 B5/2 D6/4", 70, -12);
 
-    pattern(piano, chords, 0, 24, "1/2 5/2 8/2 10/2 12/2 10/2 8/2 5/2", 48, 62);
-    pads(pad, chords, 0, 24, 60, 58);
-    pattern(bass, chords, 0, 2, "1/12 5/4", 36, 92);
-    pattern(bass, chords, 2, 24, "1/6 1/2 r/2 5/2 8/2 5/2", 36, 92);
+    pattern(piano, chords, 0, 24, "1/2 5/2 8/2 10/2 12/2 10/2 8/2 5/2", 3, 62);
+    pads(pad, chords, 0, 24, 4, 58);
+    pattern(bass, chords, 0, 2, "1/12 5/4", 2, 92);
+    pattern(bass, chords, 2, 24, "1/6 1/2 r/2 5/2 8/2 5/2", 2, 92);
 
     for (int bar = 0; bar < 24; bar++) {
         if (bar < 2) {
@@ -367,13 +369,13 @@ std::vector<uint8_t> compose_match_music() {
         line(lead, 24 + i, climb[i], 104);
     }
     // Brass stabs on the off-beats under the second theme and the climb.
-    pattern(brass, chords, 8, 16, "r/2 5/2 r/2 8/2 r/2 5/2 r/2 8/2", 60, 72);
-    pattern(brass, chords, 24, 32, "8/3 8/3 8/2 r/4 5/2 8/2", 60, 80);
+    pattern(brass, chords, 8, 16, "r/2 5/2 r/2 8/2 r/2 5/2 r/2 8/2", 4, 72);
+    pattern(brass, chords, 24, 32, "8/3 8/3 8/2 r/4 5/2 8/2", 4, 80);
 
     pattern(keys, chords, 0, 32, "1/1 5/1 8/1 5/1 3/1 8/1 5/1 8/1 1/1 5/1 8/1 10/1 8/1 5/1 3/1 5/1",
-            60, 50);
-    pads(pad, chords, 24, 32, 60, 60);
-    pattern(bass, chords, 0, 32, "1/2 1/2 8/2 1/2 1/2 8/2 5/2 8/2", 28, 96);
+            4, 50);
+    pads(pad, chords, 24, 32, 4, 60);
+    pattern(bass, chords, 0, 32, "1/2 1/2 8/2 1/2 1/2 8/2 5/2 8/2", 2, 96);
 
     for (int bar = 0; bar < 32; bar++) {
         int section_bar = bar % 8;
