@@ -1,0 +1,332 @@
+// The game's sound as a player hears it: a whole session under a private X server, with ALSA's
+// default output turned into a file, then checked against the samples and music of blocks.dat.
+//
+// The program runs from a folder of its own, beside a copy of the build's allegro.cfg (the
+// library reads the one beside the program before any other) with one more setting: a short
+// ALSA fragment, which makes the clock-less null device behind the file plugin keep real time,
+// so the recording's timeline matches the keys sent.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <allegro.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "recording.h"
+#include "session.h"
+#include "shell/catalogue.h"
+
+namespace {
+
+const std::string build_dir = STACKSWAP_BUILD_DIR;
+const std::string test_dir = SOUND_TEST_DIR; // where each run leaves its folder
+
+// What the session needs beside the program and in its working folder.
+struct Stage {
+    std::string bin;    // the program, allegro.cfg, patches.dat
+    std::string play;   // working folder: blocks.dat, scores
+    std::string output; // the recording
+    std::string alsa;   // ALSA configuration pointing the default output at the recording
+    std::string log;
+};
+
+std::string stage_folder(const std::string &name) {
+    std::string top = test_dir + "/" + name;
+    std::string command = "rm -rf '" + top + "' && mkdir -p '" + top + "/bin' '" + top + "/play'";
+    if (system(command.c_str()) != 0) return "";
+    return top;
+}
+
+// Copies program into a fresh stage, with the test's allegro.cfg and the build's patch set.
+bool make_stage(const std::string &name, const std::string &program, Stage *stage,
+                std::string *why) {
+    std::string top = stage_folder(name);
+    if (top.empty()) return *why = "cannot make " + test_dir + "/" + name, false;
+    stage->bin = top + "/bin";
+    stage->play = top + "/play";
+    stage->output = top + "/output.raw";
+    stage->alsa = top + "/asound.conf";
+    stage->log = top + "/program.log";
+    std::string base = program.substr(program.rfind('/') + 1);
+    if (!copy_file(program, stage->bin + "/" + base) ||
+        chmod((stage->bin + "/" + base).c_str(), 0755) != 0)
+        return *why = "cannot copy " + program, false;
+    if (symlink((build_dir + "/patches.dat").c_str(), (stage->bin + "/patches.dat").c_str()) != 0)
+        return *why = "cannot link patches.dat", false;
+    std::string settings = read_text(build_dir + "/allegro.cfg");
+    if (settings.empty()) return *why = "no allegro.cfg in the build", false;
+    settings += "\n[sound]\n# 10 ms fragments: the null device then takes data in real time.\n"
+                "alsa_fragsize = 441\n";
+    if (!write_text(stage->bin + "/allegro.cfg", settings))
+        return *why = "cannot write allegro.cfg", false;
+    if (!copy_file(build_dir + "/blocks.dat", stage->play + "/blocks.dat"))
+        return *why = "cannot copy blocks.dat", false;
+    std::string alsa = "pcm.!default { type file; slave.pcm \"null\"; file \"" + stage->output +
+                       "\"; format \"raw\" }\n";
+    if (!write_text(stage->alsa, alsa)) return *why = "cannot write asound.conf", false;
+    return true;
+}
+
+std::vector<std::string> sound_environment(const Stage &stage, const std::string &display) {
+    return {"DISPLAY=" + display, "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + stage.alsa,
+            "ALLEGRO=" + stage.bin};
+}
+
+bool have_build_outputs(std::string *missing) {
+    for (const char *file : {"blocks.dat", "patches.dat", "allegro.cfg"})
+        if (access((build_dir + "/" + file).c_str(), R_OK) != 0) return *missing = file, false;
+    return true;
+}
+
+// The samples of blocks.dat as the mixer plays them.
+struct Templates {
+    std::vector<float> menu, start, clear;
+};
+
+bool load_templates(Templates *templates) {
+    DATAFILE *data = load_datafile((build_dir + "/blocks.dat").c_str());
+    if (!data) return false;
+    auto make = [&](AssetEntry entry, int frequency) {
+        const SAMPLE *s = static_cast<SAMPLE *>(data[entry].dat);
+        return mixed_template(s->data, s->bits, s->stereo, s->freq, s->len, frequency);
+    };
+    bool ok = data[MENU_SPL].type == DAT_SAMPLE && data[START_SPL].type == DAT_SAMPLE &&
+              data[CLEAR_SPL].type == DAT_SAMPLE;
+    if (ok) {
+        templates->menu = make(MENU_SPL, 1000);
+        templates->start = make(START_SPL, 1000);
+        templates->clear = make(CLEAR_SPL, 2000); // the clear plays at double speed
+    }
+    unload_datafile(data);
+    return ok;
+}
+
+double peak_of(const std::vector<float> &templ) {
+    double peak = 0;
+    for (float v : templ) peak = std::max(peak, double(std::fabs(v)));
+    return peak;
+}
+
+double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
+
+// A running program and its X server, stopped in that order whatever happens.
+struct Running {
+    pid_t x_server = -1;
+    pid_t program = -1;
+    ~Running() {
+        stop_program(program);
+        stop_program(x_server);
+    }
+};
+
+void sleep_seconds(double s) { usleep(useconds_t(s * 1e6)); }
+
+} // namespace
+
+// Music and sounds at their moments in a whole session: title, menu, a one-player match with a
+// clear, the end of the match, the menu again, the title again, exit.
+TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
+    std::string missing;
+    if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
+    Templates templates;
+    ASSERT_TRUE(load_templates(&templates)) << "blocks.dat has no samples where the game expects";
+
+    Stage stage;
+    std::string why;
+    ASSERT_TRUE(make_stage("session", build_dir + "/stackswap", &stage, &why)) << why;
+
+    Running running;
+    std::string display;
+    running.x_server = start_x_server(&display, 10000);
+    ASSERT_GT(running.x_server, 0) << "Xvfb did not start";
+
+    double started = elapsed_seconds();
+    auto now = [&] { return elapsed_seconds() - started; };
+    running.program = start_program({stage.bin + "/stackswap"}, stage.play,
+                                    sound_environment(stage, display), stage.log);
+    ASSERT_GT(running.program, 0);
+    unsigned long window = wait_for_window(display, "allegro", 15000);
+    ASSERT_NE(window, 0u) << "no game window; log:\n" << read_text(stage.log);
+
+    // Title with its music, then the menu with its sound and no music.
+    sleep_seconds(4);
+    double title_key = now();
+    press_key(display, window, "space");
+    sleep_seconds(3);
+    double one_player_key = now();
+    press_key(display, window, "1");
+    sleep_seconds(3);
+
+    // Swaps until the recording holds a clear: the cursor starts just above the stack, so one
+    // step down puts it on the top row of blocks; then it sweeps the rows, swapping at every
+    // place. Moving a block along a row brings it past many neighbours, so a line of three
+    // forms within a few dozen swaps.
+    press_key(display, window, "Down");
+    Recording recording;
+    Match clear;
+    double swap_deadline = now() + 60;
+    const char *across = "Right";
+    int column = 2;
+    while (now() < swap_deadline && clear.correlation < 0.6) {
+        press_key(display, window, "Shift_R");
+        sleep_seconds(0.15);
+        if (column == 4 && std::string(across) == "Right") {
+            across = "Left";
+            press_key(display, window, "Down");
+        } else if (column == 0 && std::string(across) == "Left") {
+            across = "Right";
+            press_key(display, window, "Down");
+        } else {
+            press_key(display, window, across);
+            column += std::string(across) == "Right" ? 1 : -1;
+        }
+        if (load_recording(stage.output, &recording)) {
+            double end = frames_to_seconds(long(recording.left.size()));
+            clear = find_template(recording.left,
+                                  seconds(std::max(one_player_key, end - 4), end), templates.clear);
+        }
+    }
+    sleep_seconds(1.5);
+
+    // Escape ends the match: results for three seconds, the name entry when the score made the
+    // table (Return ends it), the table until a key; then the menu again. A space where there
+    // was no name entry lands on the menu, which ignores it.
+    double escape_key = now();
+    press_key(display, window, "Escape");
+    sleep_seconds(4);
+    press_key(display, window, "Return");
+    sleep_seconds(1.5);
+    double back_to_menu = now();
+    press_key(display, window, "space");
+    sleep_seconds(3);
+    double leave_key = now();
+    press_key(display, window, "Escape"); // the title again, with its music
+    sleep_seconds(3);
+    double last_key = now();
+    press_key(display, window, "space");
+    int status = -1;
+    ASSERT_TRUE(wait_for_exit(running.program, 15000, &status))
+        << "the game did not end after the last title; log:\n"
+        << read_text(stage.log);
+    running.program = -1;
+    double ended = now();
+    EXPECT_EQ(status, 0) << read_text(stage.log);
+
+    ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";
+    double length = frames_to_seconds(long(recording.left.size()));
+    // The timeline below is only meaningful when the recording kept real time.
+    ASSERT_GT(length, 0.8 * ended) << "recording " << length << " s of a " << ended << " s run";
+    ASSERT_LT(length, 1.1 * ended) << "recording " << length << " s of a " << ended << " s run";
+
+    // The first menu sound fixes where the keys fall in the recording; it can be no later than
+    // the key that started the match.
+    Match menu = find_template(recording.left, seconds(0, one_player_key), templates.menu);
+    ASSERT_GT(menu.correlation, 0.9) << "no menu sound before the match";
+    double shift = title_key - frames_to_seconds(menu.start); // wall clock minus recording time
+    EXPECT_GT(shift, -0.1) << "menu sound before its key";
+    EXPECT_LT(shift, 1.5) << "menu sound long after its key";
+    auto at = [&](double wall) { return wall - shift; }; // wall-clock time in the recording
+
+    double menu_left = template_gain(recording.left, menu.start, templates.menu);
+    double menu_right = template_gain(recording.right, menu.start, templates.menu);
+    EXPECT_NEAR(menu_right / menu_left, 1.0, 0.1) << "menu sound not in the centre";
+
+    Match start = find_template(recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1),
+                                templates.start);
+    EXPECT_GT(start.correlation, 0.6) << "no match-start sound after the key";
+    EXPECT_NEAR(frames_to_seconds(start.start) - frames_to_seconds(menu.start),
+                one_player_key - title_key, 0.3)
+        << "the match-start sound does not follow its key";
+
+    // Music through the title; none while the menu waits, once its sound has faded.
+    Level title = measure(recording, seconds(0.5, frames_to_seconds(menu.start) - 0.1));
+    double menu_end = frames_to_seconds(menu.start + long(templates.menu.size()));
+    Level menu_quiet = measure(recording, seconds(menu_end + 0.1, frames_to_seconds(start.start) - 0.05));
+    double start_end = frames_to_seconds(start.start + long(templates.start.size()));
+    Level match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
+    Level title_again = measure(recording, seconds(at(leave_key) + 0.5, at(last_key)));
+    EXPECT_GT(title.rms_dbfs, -40) << "title music silent";
+    EXPECT_GT(match.rms_dbfs, -40) << "match music silent";
+    EXPECT_GT(title_again.rms_dbfs, -40) << "title music silent the second time";
+    if (menu_end + 0.3 < frames_to_seconds(start.start)) {
+        EXPECT_LT(menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
+    }
+
+    // The clear, on the left alone: the only player has index 0.
+    ASSERT_GT(clear.correlation, 0.6) << "no clear sound within a minute of swaps";
+    clear = find_template(recording.left, seconds(at(one_player_key), at(escape_key)), templates.clear);
+    double clear_left = template_gain(recording.left, clear.start, templates.clear);
+    double clear_right = template_gain(recording.right, clear.start, templates.clear);
+    EXPECT_GT(clear_left, 0);
+    EXPECT_LT(std::fabs(clear_right), 0.03 * clear_left) << "clear sound heard on the right";
+
+    // The menu sound again on the way back from the match.
+    Match menu_again =
+        find_template(recording.left, seconds(at(escape_key) + 3, at(leave_key)), templates.menu);
+    EXPECT_GT(menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
+    EXPECT_GT(frames_to_seconds(menu_again.start), at(escape_key) + 3);
+    EXPECT_LT(frames_to_seconds(menu_again.start), at(back_to_menu) + 0.5);
+
+    Level whole = measure(recording, seconds(0, length));
+    EXPECT_EQ(whole.railed, 0u) << "the output clipped";
+
+    double start_gain = template_gain(recording.left, start.start, templates.start);
+    printf("recording: %.1f s of a %.1f s run; whole: peak %.1f dBFS, %zu values at full scale\n",
+           length, ended, whole.peak_dbfs, whole.railed);
+    printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", title.rms_dbfs, title.peak_dbfs);
+    printf("match music: rms %.1f dBFS, peak %.1f dBFS\n", match.rms_dbfs, match.peak_dbfs);
+    printf("title music again: rms %.1f dBFS\n", title_again.rms_dbfs);
+    printf("menu while waiting: rms %.1f dBFS\n", menu_quiet.rms_dbfs);
+    printf("menu sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS left, "
+           "%.1f dBFS right; again at %.2f s (%.3f)\n",
+           frames_to_seconds(menu.start), at(title_key), menu.correlation,
+           to_dbfs(menu_left * peak_of(templates.menu)), to_dbfs(menu_right * peak_of(templates.menu)),
+           frames_to_seconds(menu_again.start), menu_again.correlation);
+    printf("start sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS per side\n",
+           frames_to_seconds(start.start), at(one_player_key), start.correlation,
+           to_dbfs(start_gain * peak_of(templates.start)));
+    printf("clear sound at %.2f s: correlation %.3f, peak %.1f dBFS left, right gain %.4f of left\n",
+           frames_to_seconds(clear.start), clear.correlation,
+           to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
+}
+
+// The drums of both pieces, alone, through the same library settings and patch set: the
+// converted drum kit must give them a voice.
+TEST(SoundSession, DrumsOfBothPiecesAreHeard) {
+    std::string missing;
+    if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
+    for (int entry : {TITLE_MID, MATCH_MID}) {
+        SCOPED_TRACE(entry == TITLE_MID ? "title music" : "match music");
+        Stage stage;
+        std::string why;
+        ASSERT_TRUE(make_stage("drums", DRUMS_ONLY_PROGRAM, &stage, &why)) << why;
+        Running running;
+        std::string display;
+        running.x_server = start_x_server(&display, 10000);
+        ASSERT_GT(running.x_server, 0) << "Xvfb did not start";
+        running.program =
+            start_program({stage.bin + "/drums_only", stage.play + "/blocks.dat",
+                           std::to_string(entry), "4"},
+                          stage.play, sound_environment(stage, display), stage.log);
+        int status = -1;
+        ASSERT_TRUE(wait_for_exit(running.program, 20000, &status)) << read_text(stage.log);
+        running.program = -1;
+        std::string log = read_text(stage.log);
+        ASSERT_EQ(status, 0) << log;
+        EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
+        EXPECT_EQ(log.find("drum notes: 0\n"), std::string::npos) << "the piece has no drums";
+
+        Recording recording;
+        ASSERT_TRUE(load_recording(stage.output, &recording));
+        Level drums = measure(recording, seconds(0.2, 4));
+        printf("%s, drums alone: rms %.1f dBFS, peak %.1f dBFS; %s", 
+               entry == TITLE_MID ? "title music" : "match music", drums.rms_dbfs, drums.peak_dbfs,
+               log.c_str());
+        EXPECT_GT(drums.rms_dbfs, -45) << "the drums are silent";
+        EXPECT_EQ(drums.railed, 0u);
+    }
+}
