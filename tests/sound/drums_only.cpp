@@ -1,7 +1,9 @@
 // Plays one piece of music from a datafile with every note silenced except the drums (MIDI
 // channel 10), the way the game would play it: to hear whether the patch set gives the drums
 // a voice. Prints the sound drivers the library chose.
-// usage: drums_only BLOCKS.dat ENTRY SECONDS
+// Reads blocks.dat from the working folder; the entry and the seconds to play come from the
+// environment (STACKSWAP_MIDI_ENTRY, STACKSWAP_SECONDS), as the test harness starts programs
+// without arguments.
 #include <allegro.h>
 
 #include <cstdio>
@@ -51,9 +53,11 @@ static int silence_all_but_drums(unsigned char *data, int length) {
     return drum_notes;
 }
 
-int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: drums_only BLOCKS.dat ENTRY SECONDS\n");
+int main() {
+    const char *entry_text = getenv("STACKSWAP_MIDI_ENTRY");
+    const char *seconds_text = getenv("STACKSWAP_SECONDS");
+    if (!entry_text || !seconds_text) {
+        fprintf(stderr, "set STACKSWAP_MIDI_ENTRY and STACKSWAP_SECONDS\n");
         return 2;
     }
     if (allegro_init() != 0) {
@@ -68,10 +72,10 @@ int main(int argc, char **argv) {
     printf("digital driver: %s\nMIDI driver: %s\n", digi_driver->name, midi_driver->name);
 
     set_color_depth(16);
-    DATAFILE *data = load_datafile(argv[1]);
-    int entry = atoi(argv[2]);
+    DATAFILE *data = load_datafile("blocks.dat");
+    int entry = atoi(entry_text);
     if (!data || data[entry].type != DAT_MIDI) {
-        fprintf(stderr, "no MIDI at entry %d of %s\n", entry, argv[1]);
+        fprintf(stderr, "no MIDI at entry %d of blocks.dat\n", entry);
         return 1;
     }
     MIDI *music = static_cast<MIDI *>(data[entry].dat);
@@ -83,7 +87,7 @@ int main(int argc, char **argv) {
     fflush(stdout);
 
     play_midi(music, TRUE);
-    rest(atoi(argv[3]) * 1000);
+    rest(atoi(seconds_text) * 1000);
     stop_midi();
     return 0;
 }

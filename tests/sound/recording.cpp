@@ -87,7 +87,8 @@ static void fft(std::vector<Complex> &a, bool inverse) {
     size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; i++) {
         size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
         j ^= bit;
         if (i < j) std::swap(a[i], a[j]);
     }
@@ -106,24 +107,28 @@ static void fft(std::vector<Complex> &a, bool inverse) {
     }
 }
 
-Match find_template(const std::vector<float> &channel, Span span,
-                    const std::vector<float> &templ) {
+Match find_template(const std::vector<float> &channel, Span span, const std::vector<float> &templ) {
     span = clamp(span, channel.size());
     size_t n = span.to - span.from, m = templ.size();
     Match best;
     if (m == 0 || n < m) return best;
     size_t size = 1;
-    while (size < n + m) size <<= 1;
+    while (size < n + m)
+        size <<= 1;
     std::vector<Complex> x(size), t(size);
-    for (size_t i = 0; i < n; i++) x[i] = channel[span.from + i];
-    for (size_t i = 0; i < m; i++) t[i] = templ[i];
+    for (size_t i = 0; i < n; i++)
+        x[i] = channel[span.from + i];
+    for (size_t i = 0; i < m; i++)
+        t[i] = templ[i];
     fft(x, false);
     fft(t, false);
-    for (size_t i = 0; i < size; i++) x[i] *= std::conj(t[i]);
+    for (size_t i = 0; i < size; i++)
+        x[i] *= std::conj(t[i]);
     fft(x, true);
 
     double template_energy = 0;
-    for (float v : templ) template_energy += double(v) * v;
+    for (float v : templ)
+        template_energy += double(v) * v;
     // Energy of each window of the channel, from running sums.
     std::vector<double> running(n + 1, 0);
     for (size_t i = 0; i < n; i++)

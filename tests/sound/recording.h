@@ -43,8 +43,7 @@ struct Match {
     long start = -1;
     double correlation = 0;
 };
-Match find_template(const std::vector<float> &channel, Span span,
-                    const std::vector<float> &templ);
+Match find_template(const std::vector<float> &channel, Span span, const std::vector<float> &templ);
 
 // Least-squares scale of template in channel at start: the amplitude the sample was mixed at
 // (in 16-bit units per unit of template). Near 0 when the channel does not carry it.

@@ -25,11 +25,14 @@ std::vector<float> noise(size_t length, double amplitude, unsigned seed) {
     std::mt19937 random(seed);
     std::normal_distribution<double> normal(0, amplitude);
     std::vector<float> out(length);
-    for (float &v : out) v = float(normal(random));
+    for (float &v : out)
+        v = float(normal(random));
     return out;
 }
 
-std::string temp_path(const char *name) { return testing::TempDir() + name; }
+std::string temp_path(const char *name) {
+    return testing::TempDir() + name;
+}
 
 } // namespace
 
@@ -63,7 +66,8 @@ TEST(Measure, SilenceSineAndClipping) {
     EXPECT_EQ(silent.railed, 0u);
 
     for (size_t i = 0; i < recording.left.size(); i++)
-        recording.left[i] = recording.right[i] = float(16384 * std::sin(2 * M_PI * 441 * i / 44100.0));
+        recording.left[i] = recording.right[i] =
+            float(16384 * std::sin(2 * M_PI * 441 * i / 44100.0));
     Level sine = measure(recording, seconds(0, 1));
     EXPECT_NEAR(sine.peak_dbfs, -6.02, 0.05);
     EXPECT_NEAR(sine.rms_dbfs, -9.03, 0.05);
@@ -80,7 +84,8 @@ TEST(FindTemplate, FindsAQuietSoundUnderNoiseWhereItWasMixed) {
     std::vector<float> templ = sweep(RECORDING_RATE / 4);
     std::vector<float> channel = noise(3 * RECORDING_RATE, 1500, 1);
     const long at = 54321;
-    for (size_t i = 0; i < templ.size(); i++) channel[at + i] += 5000 * templ[i];
+    for (size_t i = 0; i < templ.size(); i++)
+        channel[at + i] += 5000 * templ[i];
 
     Match found = find_template(channel, seconds(0, 3), templ);
     EXPECT_EQ(found.start, at);
@@ -99,7 +104,8 @@ TEST(MixedTemplate, ConvertsUnsignedSamplesAndFollowsThePlaybackFrequency) {
     // A 22050 Hz 8-bit ramp: at frequency 1000 it lasts twice as many frames at 44100,
     // at 2000 (double speed) as many as it has.
     std::vector<uint8_t> ramp(1000);
-    for (size_t i = 0; i < ramp.size(); i++) ramp[i] = uint8_t(i % 256);
+    for (size_t i = 0; i < ramp.size(); i++)
+        ramp[i] = uint8_t(i % 256);
     std::vector<float> normal = mixed_template(ramp.data(), 8, false, 22050, ramp.size(), 1000);
     std::vector<float> fast = mixed_template(ramp.data(), 8, false, 22050, ramp.size(), 2000);
     EXPECT_NEAR(double(normal.size()), 2000, 3);

@@ -10,75 +10,59 @@
 
 #include <allegro.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "e2e/harness.h"
 #include "recording.h"
-#include "session.h"
 #include "shell/catalogue.h"
 
 namespace {
 
-const std::string build_dir = STACKSWAP_BUILD_DIR;
-const std::string test_dir = SOUND_TEST_DIR; // where each run leaves its folder
-
-// What the session needs beside the program and in its working folder.
+// What a recorded run needs beside the program and in its working folder.
 struct Stage {
-    std::string bin;    // the program, allegro.cfg, patches.dat
-    std::string play;   // working folder: blocks.dat, scores
-    std::string output; // the recording
-    std::string alsa;   // ALSA configuration pointing the default output at the recording
-    std::string log;
+    std::string program; // a copy of the program, with allegro.cfg and patches.dat beside it
+    std::string play;    // working folder: blocks.dat, scores
+    std::string output;  // the recording
+    std::vector<std::string> environment;
 };
 
-std::string stage_folder(const std::string &name) {
-    std::string top = test_dir + "/" + name;
-    std::string command = "rm -rf '" + top + "' && mkdir -p '" + top + "/bin' '" + top + "/play'";
-    if (system(command.c_str()) != 0) return "";
-    return top;
-}
-
-// Copies program into a fresh stage, with the test's allegro.cfg and the build's patch set.
-bool make_stage(const std::string &name, const std::string &program, Stage *stage,
-                std::string *why) {
-    std::string top = stage_folder(name);
-    if (top.empty()) return *why = "cannot make " + test_dir + "/" + name, false;
-    stage->bin = top + "/bin";
-    stage->play = top + "/play";
-    stage->output = top + "/output.raw";
-    stage->alsa = top + "/asound.conf";
-    stage->log = top + "/program.log";
+// Copies program into a fresh folder, with the test's allegro.cfg and the build's patch set,
+// and points ALSA's default output at a file.
+bool make_stage(const std::string &program, Stage *stage, std::string *why) {
+    std::string bin = fresh_folder("bin");
     std::string base = program.substr(program.rfind('/') + 1);
-    if (!copy_file(program, stage->bin + "/" + base) ||
-        chmod((stage->bin + "/" + base).c_str(), 0755) != 0)
+    stage->program = bin + "/" + base;
+    if (!copy_file(program, stage->program) || chmod(stage->program.c_str(), 0755) != 0)
         return *why = "cannot copy " + program, false;
-    if (symlink((build_dir + "/patches.dat").c_str(), (stage->bin + "/patches.dat").c_str()) != 0)
+    if (symlink((build_dir() + "/patches.dat").c_str(), (bin + "/patches.dat").c_str()) != 0)
         return *why = "cannot link patches.dat", false;
-    std::string settings = read_text(build_dir + "/allegro.cfg");
+    std::string settings = read_file(build_dir() + "/allegro.cfg");
     if (settings.empty()) return *why = "no allegro.cfg in the build", false;
     settings += "\n[sound]\n# 10 ms fragments: the null device then takes data in real time.\n"
                 "alsa_fragsize = 441\n";
-    if (!write_text(stage->bin + "/allegro.cfg", settings))
+    if (!write_file(bin + "/allegro.cfg", settings))
         return *why = "cannot write allegro.cfg", false;
-    if (!copy_file(build_dir + "/blocks.dat", stage->play + "/blocks.dat"))
-        return *why = "cannot copy blocks.dat", false;
+    stage->play = game_folder("play");
+    if (!file_exists(stage->play + "/blocks.dat")) return *why = "cannot copy blocks.dat", false;
+    std::string sound = fresh_folder("sound");
+    stage->output = sound + "/output.raw";
     std::string alsa = "pcm.!default { type file; slave.pcm \"null\"; file \"" + stage->output +
                        "\"; format \"raw\" }\n";
-    if (!write_text(stage->alsa, alsa)) return *why = "cannot write asound.conf", false;
+    if (!write_file(sound + "/asound.conf", alsa)) return *why = "cannot write asound.conf", false;
+    stage->environment = {"ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf",
+                          "ALLEGRO=" + bin};
     return true;
-}
-
-std::vector<std::string> sound_environment(const Stage &stage, const std::string &display) {
-    return {"DISPLAY=" + display, "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + stage.alsa,
-            "ALLEGRO=" + stage.bin};
 }
 
 bool have_build_outputs(std::string *missing) {
     for (const char *file : {"blocks.dat", "patches.dat", "allegro.cfg"})
-        if (access((build_dir + "/" + file).c_str(), R_OK) != 0) return *missing = file, false;
+        if (!file_exists(build_dir() + "/" + file)) return *missing = file, false;
     return true;
 }
 
@@ -88,7 +72,11 @@ struct Templates {
 };
 
 bool load_templates(Templates *templates) {
-    DATAFILE *data = load_datafile((build_dir + "/blocks.dat").c_str());
+    // The library without a display, only to read the datafile.
+    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+    if (!started) return false;
+    set_color_depth(16);
+    DATAFILE *data = load_datafile((build_dir() + "/blocks.dat").c_str());
     if (!data) return false;
     auto make = [&](AssetEntry entry, int frequency) {
         const SAMPLE *s = static_cast<SAMPLE *>(data[entry].dat);
@@ -107,29 +95,22 @@ bool load_templates(Templates *templates) {
 
 double peak_of(const std::vector<float> &templ) {
     double peak = 0;
-    for (float v : templ) peak = std::max(peak, double(std::fabs(v)));
+    for (float v : templ)
+        peak = std::max(peak, double(std::fabs(v)));
     return peak;
 }
 
-double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
-
-// A running program and its X server, stopped in that order whatever happens.
-struct Running {
-    pid_t x_server = -1;
-    pid_t program = -1;
-    ~Running() {
-        stop_program(program);
-        stop_program(x_server);
-    }
-};
-
-void sleep_seconds(double s) { usleep(useconds_t(s * 1e6)); }
+double frames_to_seconds(long frames) {
+    return double(frames) / RECORDING_RATE;
+}
 
 } // namespace
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
 // clear, the end of the match, the menu again, the title again, exit.
-TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
+struct SoundSession : E2e {};
+
+TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     std::string missing;
     if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
     Templates templates;
@@ -137,85 +118,74 @@ TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
 
     Stage stage;
     std::string why;
-    ASSERT_TRUE(make_stage("session", build_dir + "/stackswap", &stage, &why)) << why;
+    ASSERT_TRUE(make_stage(build_dir() + "/stackswap", &stage, &why)) << why;
+    XServer x;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
 
-    Running running;
-    std::string display;
-    running.x_server = start_x_server(&display, 10000);
-    ASSERT_GT(running.x_server, 0) << "Xvfb did not start";
-
-    double started = elapsed_seconds();
-    auto now = [&] { return elapsed_seconds() - started; };
-    running.program = start_program({stage.bin + "/stackswap"}, stage.play,
-                                    sound_environment(stage, display), stage.log);
-    ASSERT_GT(running.program, 0);
-    unsigned long window = wait_for_window(display, "allegro", 15000);
-    ASSERT_NE(window, 0u) << "no game window; log:\n" << read_text(stage.log);
+    int64_t started = now_ms();
+    auto now = [&] { return (now_ms() - started) / 1000.0; }; // seconds since the start
+    Process game;
+    ASSERT_TRUE(run_program(&game, stage.program, stage.play, x.display, stage.environment));
+    unsigned long window = find_window(x.display, "allegro", 15000);
+    ASSERT_NE(window, 0u) << "no game window; " << read_file(game.stderr_path);
 
     // Title with its music, then the menu with its sound and no music.
-    sleep_seconds(4);
+    pause_ms(4000);
     double title_key = now();
-    press_key(display, window, "space");
-    sleep_seconds(3);
+    send_key(x.display, window, "space");
+    pause_ms(3000);
     double one_player_key = now();
-    press_key(display, window, "1");
-    sleep_seconds(3);
+    send_key(x.display, window, "1");
+    pause_ms(3000);
 
-    // Swaps until the recording holds a clear: the cursor starts just above the stack, so one
+    // Swaps until the recording holds a clear. The cursor starts just above the stack, so one
     // step down puts it on the top row of blocks; then it sweeps the rows, swapping at every
-    // place. Moving a block along a row brings it past many neighbours, so a line of three
-    // forms within a few dozen swaps.
-    press_key(display, window, "Down");
+    // place on the way. A block moved along a row passes many neighbours, so a line of three
+    // forms within a few dozen swaps; the recording, read as it grows, says when.
+    send_key(x.display, window, "Down");
     Recording recording;
     Match clear;
-    double swap_deadline = now() + 60;
-    const char *across = "Right";
-    int column = 2;
-    while (now() < swap_deadline && clear.correlation < 0.6) {
-        press_key(display, window, "Shift_R");
-        sleep_seconds(0.15);
-        if (column == 4 && std::string(across) == "Right") {
-            across = "Left";
-            press_key(display, window, "Down");
-        } else if (column == 0 && std::string(across) == "Left") {
-            across = "Right";
-            press_key(display, window, "Down");
+    int64_t swap_deadline = now_ms() + 60000;
+    bool rightwards = true;
+    int column = 2; // the cursor's left cell
+    while (now_ms() < swap_deadline && clear.correlation < 0.6) {
+        send_key(x.display, window, "Shift_R");
+        pause_ms(150);
+        if ((rightwards && column == 4) || (!rightwards && column == 0)) {
+            rightwards = !rightwards;
+            send_key(x.display, window, "Down");
         } else {
-            press_key(display, window, across);
-            column += std::string(across) == "Right" ? 1 : -1;
+            send_key(x.display, window, rightwards ? "Right" : "Left");
+            column += rightwards ? 1 : -1;
         }
         if (load_recording(stage.output, &recording)) {
             double end = frames_to_seconds(long(recording.left.size()));
-            clear = find_template(recording.left,
-                                  seconds(std::max(one_player_key, end - 4), end), templates.clear);
+            clear = find_template(recording.left, seconds(std::max(one_player_key, end - 4), end),
+                                  templates.clear);
         }
     }
-    sleep_seconds(1.5);
+    pause_ms(1500);
 
     // Escape ends the match: results for three seconds, the name entry when the score made the
-    // table (Return ends it), the table until a key; then the menu again. A space where there
-    // was no name entry lands on the menu, which ignores it.
+    // table (Return ends it), the table until a key; then the menu again. Where there was no
+    // name entry, the space lands on the menu, which ignores it.
     double escape_key = now();
-    press_key(display, window, "Escape");
-    sleep_seconds(4);
-    press_key(display, window, "Return");
-    sleep_seconds(1.5);
+    send_key(x.display, window, "Escape");
+    pause_ms(4000);
+    send_key(x.display, window, "Return");
+    pause_ms(1500);
     double back_to_menu = now();
-    press_key(display, window, "space");
-    sleep_seconds(3);
+    send_key(x.display, window, "space");
+    pause_ms(3000);
     double leave_key = now();
-    press_key(display, window, "Escape"); // the title again, with its music
-    sleep_seconds(3);
+    send_key(x.display, window, "Escape"); // the title again, with its music
+    pause_ms(3000);
     double last_key = now();
-    press_key(display, window, "space");
-    int status = -1;
-    ASSERT_TRUE(wait_for_exit(running.program, 15000, &status))
-        << "the game did not end after the last title; log:\n"
-        << read_text(stage.log);
-    running.program = -1;
+    send_key(x.display, window, "space");
+    ASSERT_TRUE(wait_exit(&game, 15000))
+        << "the game did not end after the last title; " << read_file(game.stderr_path);
     double ended = now();
-    EXPECT_EQ(status, 0) << read_text(stage.log);
-
+    EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";
     double length = frames_to_seconds(long(recording.left.size()));
     // The timeline below is only meaningful when the recording kept real time.
@@ -235,8 +205,8 @@ TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     double menu_right = template_gain(recording.right, menu.start, templates.menu);
     EXPECT_NEAR(menu_right / menu_left, 1.0, 0.1) << "menu sound not in the centre";
 
-    Match start = find_template(recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1),
-                                templates.start);
+    Match start = find_template(
+        recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1), templates.start);
     EXPECT_GT(start.correlation, 0.6) << "no match-start sound after the key";
     EXPECT_NEAR(frames_to_seconds(start.start) - frames_to_seconds(menu.start),
                 one_player_key - title_key, 0.3)
@@ -245,7 +215,8 @@ TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     // Music through the title; none while the menu waits, once its sound has faded.
     Level title = measure(recording, seconds(0.5, frames_to_seconds(menu.start) - 0.1));
     double menu_end = frames_to_seconds(menu.start + long(templates.menu.size()));
-    Level menu_quiet = measure(recording, seconds(menu_end + 0.1, frames_to_seconds(start.start) - 0.05));
+    Level menu_quiet =
+        measure(recording, seconds(menu_end + 0.1, frames_to_seconds(start.start) - 0.05));
     double start_end = frames_to_seconds(start.start + long(templates.start.size()));
     Level match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
     Level title_again = measure(recording, seconds(at(leave_key) + 0.5, at(last_key)));
@@ -258,7 +229,8 @@ TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
 
     // The clear, on the left alone: the only player has index 0.
     ASSERT_GT(clear.correlation, 0.6) << "no clear sound within a minute of swaps";
-    clear = find_template(recording.left, seconds(at(one_player_key), at(escape_key)), templates.clear);
+    clear =
+        find_template(recording.left, seconds(at(one_player_key), at(escape_key)), templates.clear);
     double clear_left = template_gain(recording.left, clear.start, templates.clear);
     double clear_right = template_gain(recording.right, clear.start, templates.clear);
     EXPECT_GT(clear_left, 0);
@@ -284,48 +256,46 @@ TEST(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     printf("menu sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS left, "
            "%.1f dBFS right; again at %.2f s (%.3f)\n",
            frames_to_seconds(menu.start), at(title_key), menu.correlation,
-           to_dbfs(menu_left * peak_of(templates.menu)), to_dbfs(menu_right * peak_of(templates.menu)),
-           frames_to_seconds(menu_again.start), menu_again.correlation);
+           to_dbfs(menu_left * peak_of(templates.menu)),
+           to_dbfs(menu_right * peak_of(templates.menu)), frames_to_seconds(menu_again.start),
+           menu_again.correlation);
     printf("start sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS per side\n",
            frames_to_seconds(start.start), at(one_player_key), start.correlation,
            to_dbfs(start_gain * peak_of(templates.start)));
-    printf("clear sound at %.2f s: correlation %.3f, peak %.1f dBFS left, right gain %.4f of left\n",
-           frames_to_seconds(clear.start), clear.correlation,
-           to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
+    printf(
+        "clear sound at %.2f s: correlation %.3f, peak %.1f dBFS left, right gain %.4f of left\n",
+        frames_to_seconds(clear.start), clear.correlation,
+        to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
 }
 
 // The drums of both pieces, alone, through the same library settings and patch set: the
 // converted drum kit must give them a voice.
-TEST(SoundSession, DrumsOfBothPiecesAreHeard) {
+TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
     std::string missing;
     if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
+    std::string why;
+    XServer x;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
     for (int entry : {TITLE_MID, MATCH_MID}) {
-        SCOPED_TRACE(entry == TITLE_MID ? "title music" : "match music");
+        const char *piece = entry == TITLE_MID ? "title music" : "match music";
+        SCOPED_TRACE(piece);
         Stage stage;
-        std::string why;
-        ASSERT_TRUE(make_stage("drums", DRUMS_ONLY_PROGRAM, &stage, &why)) << why;
-        Running running;
-        std::string display;
-        running.x_server = start_x_server(&display, 10000);
-        ASSERT_GT(running.x_server, 0) << "Xvfb did not start";
-        running.program =
-            start_program({stage.bin + "/drums_only", stage.play + "/blocks.dat",
-                           std::to_string(entry), "4"},
-                          stage.play, sound_environment(stage, display), stage.log);
-        int status = -1;
-        ASSERT_TRUE(wait_for_exit(running.program, 20000, &status)) << read_text(stage.log);
-        running.program = -1;
-        std::string log = read_text(stage.log);
-        ASSERT_EQ(status, 0) << log;
+        ASSERT_TRUE(make_stage(DRUMS_ONLY_PROGRAM, &stage, &why)) << why;
+        stage.environment.push_back("STACKSWAP_MIDI_ENTRY=" + std::to_string(entry));
+        stage.environment.push_back("STACKSWAP_SECONDS=4");
+        Process player;
+        ASSERT_TRUE(run_program(&player, stage.program, stage.play, x.display, stage.environment));
+        ASSERT_TRUE(wait_exit(&player, 20000)) << read_file(player.stderr_path);
+        std::string log = read_file(player.stdout_path);
+        ASSERT_EQ(player.status, 0) << log << read_file(player.stderr_path);
         EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
         EXPECT_EQ(log.find("drum notes: 0\n"), std::string::npos) << "the piece has no drums";
 
         Recording recording;
         ASSERT_TRUE(load_recording(stage.output, &recording));
         Level drums = measure(recording, seconds(0.2, 4));
-        printf("%s, drums alone: rms %.1f dBFS, peak %.1f dBFS; %s", 
-               entry == TITLE_MID ? "title music" : "match music", drums.rms_dbfs, drums.peak_dbfs,
-               log.c_str());
+        printf("%s, drums alone: rms %.1f dBFS, peak %.1f dBFS\n%s", piece, drums.rms_dbfs,
+               drums.peak_dbfs, log.c_str());
         EXPECT_GT(drums.rms_dbfs, -45) << "the drums are silent";
         EXPECT_EQ(drums.railed, 0u);
     }
