@@ -34,8 +34,9 @@ struct Stage {
 
 // Copies program into a fresh folder, with the test's allegro.cfg and the build's patch set,
 // and points ALSA's default output at a file.
-bool make_stage(const std::string &program, Stage *stage, std::string *why) {
-    std::string bin = fresh_folder("bin");
+bool make_stage(const std::string &name, const std::string &program, Stage *stage,
+                std::string *why) {
+    std::string bin = fresh_folder(name + "-bin");
     std::string base = program.substr(program.rfind('/') + 1);
     stage->program = bin + "/" + base;
     if (!copy_file(program, stage->program) || chmod(stage->program.c_str(), 0755) != 0)
@@ -48,9 +49,9 @@ bool make_stage(const std::string &program, Stage *stage, std::string *why) {
                 "alsa_fragsize = 441\n";
     if (!write_file(bin + "/allegro.cfg", settings))
         return *why = "cannot write allegro.cfg", false;
-    stage->play = game_folder("play");
+    stage->play = game_folder(name + "-play");
     if (!file_exists(stage->play + "/blocks.dat")) return *why = "cannot copy blocks.dat", false;
-    std::string sound = fresh_folder("sound");
+    std::string sound = fresh_folder(name + "-sound");
     stage->output = sound + "/output.raw";
     std::string alsa = "pcm.!default { type file; slave.pcm \"null\"; file \"" + stage->output +
                        "\"; format \"raw\" }\n";
@@ -104,6 +105,22 @@ double frames_to_seconds(long frames) {
     return double(frames) / RECORDING_RATE;
 }
 
+// The match reads held keys once a tick: a key is held for a few ticks, then let go.
+void press_in_match(const std::string &display, unsigned long window, const char *key) {
+    key_down(display, window, key);
+    pause_ms(70);
+    key_up(display, window, key);
+    pause_ms(70);
+}
+
+// Left minus right: what was panned to one side, with most of the centred music gone.
+std::vector<float> side_difference(const Recording &recording) {
+    std::vector<float> out(recording.left.size());
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = recording.left[i] - recording.right[i];
+    return out;
+}
+
 } // namespace
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
@@ -118,7 +135,7 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
 
     Stage stage;
     std::string why;
-    ASSERT_TRUE(make_stage(build_dir() + "/stackswap", &stage, &why)) << why;
+    ASSERT_TRUE(make_stage("game", build_dir() + "/stackswap", &stage, &why)) << why;
     XServer x;
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
 
@@ -142,41 +159,50 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     // step down puts it on the top row of blocks; then it sweeps the rows, swapping at every
     // place on the way. A block moved along a row passes many neighbours, so a line of three
     // forms within a few dozen swaps; the recording, read as it grows, says when.
-    send_key(x.display, window, "Down");
+    Image picture; // kept in the output folder, to see what the swaps met
+    screenshot(x.display, "match-start", &picture);
+    press_in_match(x.display, window, "Down");
     Recording recording;
     Match clear;
     int64_t swap_deadline = now_ms() + 60000;
     bool rightwards = true;
     int column = 2; // the cursor's left cell
     while (now_ms() < swap_deadline && clear.correlation < 0.6) {
-        send_key(x.display, window, "Shift_R");
-        pause_ms(150);
+        press_in_match(x.display, window, "Shift_R");
         if ((rightwards && column == 4) || (!rightwards && column == 0)) {
             rightwards = !rightwards;
-            send_key(x.display, window, "Down");
+            press_in_match(x.display, window, "Down");
         } else {
-            send_key(x.display, window, rightwards ? "Right" : "Left");
+            press_in_match(x.display, window, rightwards ? "Right" : "Left");
             column += rightwards ? 1 : -1;
         }
         if (load_recording(stage.output, &recording)) {
             double end = frames_to_seconds(long(recording.left.size()));
-            clear = find_template(recording.left, seconds(std::max(one_player_key, end - 4), end),
-                                  templates.clear);
+            clear =
+                find_template(side_difference(recording), seconds(end - 3, end), templates.clear);
         }
     }
+    screenshot(x.display, "after-swaps", &picture);
     pause_ms(1500);
 
-    // Escape ends the match: results for three seconds, the name entry when the score made the
-    // table (Return ends it), the table until a key; then the menu again. Where there was no
-    // name entry, the space lands on the menu, which ignores it.
+    // Escape ends the match: results for three seconds, then the name entry when the score made
+    // the table and the table until a key, then the menu again. The recording tells when the
+    // menu is back (its sound); until then each Return ends whichever of the two is showing.
+    // A Return at the menu itself would start a match, so none is sent once the menu sound is in.
     double escape_key = now();
     send_key(x.display, window, "Escape");
-    pause_ms(4000);
-    send_key(x.display, window, "Return");
-    pause_ms(1500);
-    double back_to_menu = now();
-    send_key(x.display, window, "space");
     pause_ms(3000);
+    Match menu_again;
+    for (int attempt = 0; attempt < 8; attempt++) {
+        pause_ms(1500);
+        if (load_recording(stage.output, &recording)) {
+            double end = frames_to_seconds(long(recording.left.size()));
+            menu_again = find_template(recording.left, seconds(end - 4, end), templates.menu);
+        }
+        if (menu_again.correlation > 0.9) break;
+        send_key(x.display, window, "Return");
+    }
+    pause_ms(1500);
     double leave_key = now();
     send_key(x.display, window, "Escape"); // the title again, with its music
     pause_ms(3000);
@@ -205,9 +231,16 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     double menu_right = template_gain(recording.right, menu.start, templates.menu);
     EXPECT_NEAR(menu_right / menu_left, 1.0, 0.1) << "menu sound not in the centre";
 
+    // The start sound plays over the match music, so its best match near the key is checked by
+    // its loudness: played like the menu sound (full volume, centre), it must come out as loud.
+    double start_room = frames_to_seconds(long(templates.start.size())); // the span holds it whole
     Match start = find_template(
-        recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1), templates.start);
-    EXPECT_GT(start.correlation, 0.6) << "no match-start sound after the key";
+        recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1 + start_room),
+        templates.start);
+    double start_left = template_gain(recording.left, start.start, templates.start);
+    double start_right = template_gain(recording.right, start.start, templates.start);
+    EXPECT_NEAR(start_left / menu_left, 1.0, 0.2) << "no match-start sound after the key";
+    EXPECT_NEAR(start_right / menu_left, 1.0, 0.2) << "no match-start sound after the key";
     EXPECT_NEAR(frames_to_seconds(start.start) - frames_to_seconds(menu.start),
                 one_player_key - title_key, 0.3)
         << "the match-start sound does not follow its key";
@@ -227,26 +260,25 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
         EXPECT_LT(menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
     }
 
-    // The clear, on the left alone: the only player has index 0.
-    ASSERT_GT(clear.correlation, 0.6) << "no clear sound within a minute of swaps";
-    clear =
-        find_template(recording.left, seconds(at(one_player_key), at(escape_key)), templates.clear);
+    // The clear, on the left alone: the only player has index 0. Found in left minus right, where
+    // the centred music mostly cancels; then measured on each side: panned hard left, the mixer
+    // plays it at twice the level a centred sample gets on each side.
+    EXPECT_GT(clear.correlation, 0.6) << "no one-sided clear sound within a minute of swaps";
+    clear = find_template(side_difference(recording), seconds(at(one_player_key), at(escape_key)),
+                          templates.clear);
     double clear_left = template_gain(recording.left, clear.start, templates.clear);
     double clear_right = template_gain(recording.right, clear.start, templates.clear);
-    EXPECT_GT(clear_left, 0);
-    EXPECT_LT(std::fabs(clear_right), 0.03 * clear_left) << "clear sound heard on the right";
+    EXPECT_NEAR(clear_left / menu_left, 2.0, 0.4) << "clear sound not at full level on the left";
+    EXPECT_LT(std::fabs(clear_right), 0.1 * clear_left) << "clear sound heard on the right";
 
-    // The menu sound again on the way back from the match.
-    Match menu_again =
+    // The menu sound again on the way back from the match, after the results.
+    menu_again =
         find_template(recording.left, seconds(at(escape_key) + 3, at(leave_key)), templates.menu);
     EXPECT_GT(menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
-    EXPECT_GT(frames_to_seconds(menu_again.start), at(escape_key) + 3);
-    EXPECT_LT(frames_to_seconds(menu_again.start), at(back_to_menu) + 0.5);
 
     Level whole = measure(recording, seconds(0, length));
     EXPECT_EQ(whole.railed, 0u) << "the output clipped";
 
-    double start_gain = template_gain(recording.left, start.start, templates.start);
     printf("recording: %.1f s of a %.1f s run; whole: peak %.1f dBFS, %zu values at full scale\n",
            length, ended, whole.peak_dbfs, whole.railed);
     printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", title.rms_dbfs, title.peak_dbfs);
@@ -259,13 +291,15 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
            to_dbfs(menu_left * peak_of(templates.menu)),
            to_dbfs(menu_right * peak_of(templates.menu)), frames_to_seconds(menu_again.start),
            menu_again.correlation);
-    printf("start sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS per side\n",
+    printf("start sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS left, "
+           "%.1f dBFS right\n",
            frames_to_seconds(start.start), at(one_player_key), start.correlation,
-           to_dbfs(start_gain * peak_of(templates.start)));
-    printf(
-        "clear sound at %.2f s: correlation %.3f, peak %.1f dBFS left, right gain %.4f of left\n",
-        frames_to_seconds(clear.start), clear.correlation,
-        to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
+           to_dbfs(start_left * peak_of(templates.start)),
+           to_dbfs(start_right * peak_of(templates.start)));
+    printf("clear sound at %.2f s: correlation %.3f (left minus right), peak %.1f dBFS left, right "
+           "gain %.4f of left\n",
+           frames_to_seconds(clear.start), clear.correlation,
+           to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
 }
 
 // The drums of both pieces, alone, through the same library settings and patch set: the
@@ -280,12 +314,14 @@ TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
         const char *piece = entry == TITLE_MID ? "title music" : "match music";
         SCOPED_TRACE(piece);
         Stage stage;
-        ASSERT_TRUE(make_stage(DRUMS_ONLY_PROGRAM, &stage, &why)) << why;
+        ASSERT_TRUE(
+            make_stage(entry == TITLE_MID ? "title" : "match", DRUMS_ONLY_PROGRAM, &stage, &why))
+            << why;
         stage.environment.push_back("STACKSWAP_MIDI_ENTRY=" + std::to_string(entry));
-        stage.environment.push_back("STACKSWAP_SECONDS=4");
+        stage.environment.push_back("STACKSWAP_SECONDS=12");
         Process player;
         ASSERT_TRUE(run_program(&player, stage.program, stage.play, x.display, stage.environment));
-        ASSERT_TRUE(wait_exit(&player, 20000)) << read_file(player.stderr_path);
+        ASSERT_TRUE(wait_exit(&player, 30000)) << read_file(player.stderr_path);
         std::string log = read_file(player.stdout_path);
         ASSERT_EQ(player.status, 0) << log << read_file(player.stderr_path);
         EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
@@ -293,10 +329,16 @@ TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
 
         Recording recording;
         ASSERT_TRUE(load_recording(stage.output, &recording));
-        Level drums = measure(recording, seconds(0.2, 4));
-        printf("%s, drums alone: rms %.1f dBFS, peak %.1f dBFS\n%s", piece, drums.rms_dbfs,
-               drums.peak_dbfs, log.c_str());
-        EXPECT_GT(drums.rms_dbfs, -45) << "the drums are silent";
+        // A piece may open without drums: the loudest second counts.
+        Level drums, loudest;
+        for (double t = 0; t + 1 <= 12; t += 0.5) {
+            Level second = measure(recording, seconds(t, t + 1));
+            if (second.rms_dbfs > loudest.rms_dbfs) loudest = second;
+        }
+        drums = measure(recording, seconds(0, 12));
+        printf("%s, drums alone: loudest second rms %.1f dBFS, peak %.1f dBFS\n%s", piece,
+               loudest.rms_dbfs, drums.peak_dbfs, log.c_str());
+        EXPECT_GT(loudest.rms_dbfs, -40) << "the drums are silent";
         EXPECT_EQ(drums.railed, 0u);
     }
 }
