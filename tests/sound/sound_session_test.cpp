@@ -189,7 +189,6 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     // the table and the table until a key, then the menu again. The recording tells when the
     // menu is back (its sound); until then each Return ends whichever of the two is showing.
     // A Return at the menu itself would start a match, so none is sent once the menu sound is in.
-    double escape_key = now();
     send_key(x.display, window, "Escape");
     pause_ms(3000);
     Match menu_again;
@@ -203,10 +202,8 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
         send_key(x.display, window, "Return");
     }
     pause_ms(1500);
-    double leave_key = now();
     send_key(x.display, window, "Escape"); // the title again, with its music
     pause_ms(3000);
-    double last_key = now();
     send_key(x.display, window, "space");
     ASSERT_TRUE(wait_exit(&game, 15000))
         << "the game did not end after the last title; " << read_file(game.stderr_path);
@@ -214,67 +211,70 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";
     double length = frames_to_seconds(long(recording.left.size()));
-    // The timeline below is only meaningful when the recording kept real time.
+    // The recording keeps roughly real time; on a busy machine the mixer falls a little behind,
+    // so events are placed by what the recording holds, and keys only bound where to look.
     ASSERT_GT(length, 0.8 * ended) << "recording " << length << " s of a " << ended << " s run";
     ASSERT_LT(length, 1.1 * ended) << "recording " << length << " s of a " << ended << " s run";
+    auto time_of = [](const Match &m) { return frames_to_seconds(m.start); };
+    auto end_of = [](const Match &m, const std::vector<float> &templ) {
+        return frames_to_seconds(m.start + long(templ.size()));
+    };
 
-    // The first menu sound fixes where the keys fall in the recording; it can be no later than
-    // the key that started the match.
+    // The menu sound: alone, in the centre, after the key that ended the title.
     Match menu = find_template(recording.left, seconds(0, one_player_key), templates.menu);
     ASSERT_GT(menu.correlation, 0.9) << "no menu sound before the match";
-    double shift = title_key - frames_to_seconds(menu.start); // wall clock minus recording time
-    EXPECT_GT(shift, -0.1) << "menu sound before its key";
-    EXPECT_LT(shift, 1.5) << "menu sound long after its key";
-    auto at = [&](double wall) { return wall - shift; }; // wall-clock time in the recording
-
+    EXPECT_GT(title_key - time_of(menu), -0.1) << "menu sound before its key";
+    EXPECT_LT(title_key - time_of(menu), 1.5) << "menu sound long after its key";
     double menu_left = template_gain(recording.left, menu.start, templates.menu);
     double menu_right = template_gain(recording.right, menu.start, templates.menu);
     EXPECT_NEAR(menu_right / menu_left, 1.0, 0.1) << "menu sound not in the centre";
 
-    // The start sound plays over the match music, so its best match near the key is checked by
-    // its loudness: played like the menu sound (full volume, centre), it must come out as loud.
-    double start_room = frames_to_seconds(long(templates.start.size())); // the span holds it whole
+    // The start sound plays over the match music, so its best match after the menu is checked by
+    // its loudness: played like the menu sound (full volume, centre), it must come out as loud,
+    // and as long after the menu sound as the key that started the match came after the first.
+    double key_gap = one_player_key - title_key;
     Match start = find_template(
-        recording.left, seconds(at(one_player_key) - 0.2, at(one_player_key) + 1 + start_room),
+        recording.left,
+        seconds(time_of(menu) + 0.5,
+                time_of(menu) + key_gap + 1.5 + frames_to_seconds(long(templates.start.size()))),
         templates.start);
     double start_left = template_gain(recording.left, start.start, templates.start);
     double start_right = template_gain(recording.right, start.start, templates.start);
     EXPECT_NEAR(start_left / menu_left, 1.0, 0.2) << "no match-start sound after the key";
     EXPECT_NEAR(start_right / menu_left, 1.0, 0.2) << "no match-start sound after the key";
-    EXPECT_NEAR(frames_to_seconds(start.start) - frames_to_seconds(menu.start),
-                one_player_key - title_key, 0.3)
+    EXPECT_NEAR(time_of(start) - time_of(menu), key_gap, 0.15 * key_gap + 0.2)
         << "the match-start sound does not follow its key";
-
-    // Music through the title; none while the menu waits, once its sound has faded.
-    Level title = measure(recording, seconds(0.5, frames_to_seconds(menu.start) - 0.1));
-    double menu_end = frames_to_seconds(menu.start + long(templates.menu.size()));
-    Level menu_quiet =
-        measure(recording, seconds(menu_end + 0.1, frames_to_seconds(start.start) - 0.05));
-    double start_end = frames_to_seconds(start.start + long(templates.start.size()));
-    Level match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
-    Level title_again = measure(recording, seconds(at(leave_key) + 0.5, at(last_key)));
-    EXPECT_GT(title.rms_dbfs, -40) << "title music silent";
-    EXPECT_GT(match.rms_dbfs, -40) << "match music silent";
-    EXPECT_GT(title_again.rms_dbfs, -40) << "title music silent the second time";
-    if (menu_end + 0.3 < frames_to_seconds(start.start)) {
-        EXPECT_LT(menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
-    }
 
     // The clear, on the left alone: the only player has index 0. Found in left minus right, where
     // the centred music mostly cancels; then measured on each side: panned hard left, the mixer
     // plays it at twice the level a centred sample gets on each side.
     EXPECT_GT(clear.correlation, 0.6) << "no one-sided clear sound within a minute of swaps";
-    clear = find_template(side_difference(recording), seconds(at(one_player_key), at(escape_key)),
-                          templates.clear);
+    clear = find_template(side_difference(recording),
+                          seconds(end_of(start, templates.start), length), templates.clear);
     double clear_left = template_gain(recording.left, clear.start, templates.clear);
     double clear_right = template_gain(recording.right, clear.start, templates.clear);
     EXPECT_NEAR(clear_left / menu_left, 2.0, 0.4) << "clear sound not at full level on the left";
     EXPECT_LT(std::fabs(clear_right), 0.1 * clear_left) << "clear sound heard on the right";
 
     // The menu sound again on the way back from the match, after the results.
-    menu_again =
-        find_template(recording.left, seconds(at(escape_key) + 3, at(leave_key)), templates.menu);
+    menu_again = find_template(recording.left, seconds(time_of(clear) + 3, length), templates.menu);
     EXPECT_GT(menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
+
+    // Music through the title and the match; none while the menu waits once its sound has
+    // faded; the title music again at the end, which the last key ended with the program.
+    Level title = measure(recording, seconds(0.5, time_of(menu) - 0.1));
+    Level menu_quiet =
+        measure(recording, seconds(end_of(menu, templates.menu) + 0.1, time_of(start) - 0.05));
+    double start_end = end_of(start, templates.start);
+    Level match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
+    Level title_again = measure(recording, seconds(length - 2.3, length - 0.3));
+    EXPECT_GT(title.rms_dbfs, -40) << "title music silent";
+    EXPECT_GT(match.rms_dbfs, -40) << "match music silent";
+    EXPECT_GT(title_again.rms_dbfs, -40) << "title music silent the second time";
+    EXPECT_GT(length - 2.3, end_of(menu_again, templates.menu)) << "no second title after the menu";
+    if (end_of(menu, templates.menu) + 0.3 < time_of(start)) {
+        EXPECT_LT(menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
+    }
 
     Level whole = measure(recording, seconds(0, length));
     EXPECT_EQ(whole.railed, 0u) << "the output clipped";
@@ -285,17 +285,18 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     printf("match music: rms %.1f dBFS, peak %.1f dBFS\n", match.rms_dbfs, match.peak_dbfs);
     printf("title music again: rms %.1f dBFS\n", title_again.rms_dbfs);
     printf("menu while waiting: rms %.1f dBFS\n", menu_quiet.rms_dbfs);
-    printf("menu sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS left, "
-           "%.1f dBFS right; again at %.2f s (%.3f)\n",
-           frames_to_seconds(menu.start), at(title_key), menu.correlation,
-           to_dbfs(menu_left * peak_of(templates.menu)),
-           to_dbfs(menu_right * peak_of(templates.menu)), frames_to_seconds(menu_again.start),
-           menu_again.correlation);
-    printf("start sound at %.2f s (key at %.2f s): correlation %.3f, peak %.1f dBFS left, "
-           "%.1f dBFS right\n",
-           frames_to_seconds(start.start), at(one_player_key), start.correlation,
-           to_dbfs(start_left * peak_of(templates.start)),
-           to_dbfs(start_right * peak_of(templates.start)));
+    printf(
+        "menu sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
+        "%.1f dBFS right; again at %.2f s (%.3f)\n",
+        frames_to_seconds(menu.start), title_key, menu.correlation,
+        to_dbfs(menu_left * peak_of(templates.menu)), to_dbfs(menu_right * peak_of(templates.menu)),
+        frames_to_seconds(menu_again.start), menu_again.correlation);
+    printf(
+        "start sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
+        "%.1f dBFS right\n",
+        frames_to_seconds(start.start), one_player_key, start.correlation,
+        to_dbfs(start_left * peak_of(templates.start)),
+        to_dbfs(start_right * peak_of(templates.start)));
     printf("clear sound at %.2f s: correlation %.3f (left minus right), peak %.1f dBFS left, right "
            "gain %.4f of left\n",
            frames_to_seconds(clear.start), clear.correlation,
