@@ -189,7 +189,7 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     // the table and the table until a key, then the menu again. The recording tells when the
     // menu is back (its sound); until then each Return ends whichever of the two is showing.
     // A Return at the menu itself would start a match, so none is sent once the menu sound is in.
-    send_key(x.display, window, "Escape");
+    press_in_match(x.display, window, "Escape");
     pause_ms(3000);
     Match menu_again;
     for (int attempt = 0; attempt < 8; attempt++) {
@@ -199,6 +199,7 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
             menu_again = find_template(recording.left, seconds(end - 4, end), templates.menu);
         }
         if (menu_again.correlation > 0.9) break;
+        screenshot(x.display, "after-match-" + std::to_string(attempt), &picture);
         send_key(x.display, window, "Return");
     }
     pause_ms(1500);
