@@ -148,7 +148,8 @@ TEST_F(MatchLoop, TopOutEndsTheMatchAfterThePendingTicks) {
     p.cells[1][3] = Cell{4, IDLE, 0, 0, 0};
     time_left = 901;
     clock = 5;
-    run_match_loop(&round, clock);
+    match_pass(&round, clock);
+    EXPECT_TRUE(match_over());
     EXPECT_EQ(time_left, 0);
     EXPECT_EQ(round.ticks_done, 5u);
     EXPECT_EQ(frames(), 1);
@@ -181,7 +182,7 @@ TEST_F(MatchLoop, MatchEndsWhenTimeRunsOut) {
     match_pass(&round, clock);
     EXPECT_FALSE(match_over());
     clock = 7210;
-    run_match_loop(&round, clock);
+    match_pass(&round, clock);
     EXPECT_EQ(time_left, 0);
     EXPECT_EQ(round.ticks_done, 7210u);
     EXPECT_EQ(frames(), 2);
