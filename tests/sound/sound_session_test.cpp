@@ -3,8 +3,9 @@
 //
 // The program runs from a folder of its own, beside a copy of the build's allegro.cfg (the
 // library reads the one beside the program before any other) with one more setting: a short
-// ALSA fragment, which makes the clock-less null device behind the file plugin keep real time,
-// so the recording's timeline matches the keys sent.
+// ALSA fragment, which makes the clock-less null device behind the file plugin keep about real
+// time, so the moments of the keys tell where in the recording to look. The harness stops the
+// game, then its X server, by pid, whatever happens.
 #include <sys/stat.h>
 #include <unistd.h>
 
