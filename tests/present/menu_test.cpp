@@ -36,7 +36,6 @@ void watch_menu() {
 class Menu : public testing::Test {
   protected:
     void SetUp() override {
-        use_stand_in_timer();
         make_test_chain_images();
         solid_mode();
         clear_bitmap(screen);

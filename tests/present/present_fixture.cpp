@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include <unistd.h>
 
 #include "shell/shell.h"
 #include "support/test_allegro.h"
@@ -30,23 +29,6 @@ Rgb blended(int over, int under, int alpha) {
     destroy_bitmap(sprite);
     destroy_bitmap(target);
     return result;
-}
-
-static int no_interrupt(void (*)(), long) {
-    return 0;
-}
-static void no_removal(void (*)()) {}
-static void sleep_for(unsigned int ms, void (*)()) {
-    usleep(ms * 1000);
-}
-
-void use_stand_in_timer() {
-    static TIMER_DRIVER stand_in;
-    stand_in.name = stand_in.desc = stand_in.ascii_name = "test timer";
-    stand_in.install_int = no_interrupt;
-    stand_in.remove_int = no_removal;
-    stand_in.rest = sleep_for;
-    timer_driver = &stand_in;
 }
 
 void make_test_chain_images() {

@@ -25,10 +25,6 @@ Rgb blended(int over, int under, int alpha);
 // The plain colour of the hand-made wells' backgrounds.
 extern int fixture_well_colour;
 
-// A timer driver that runs no interrupts, so that play_midi and rest work without a system
-// timer; rest sleeps for real. Installed once per test program.
-void use_stand_in_timer();
-
 // Twelve 32x32 chain pictures of the test catalogue's colours, unless start-up's are there.
 void make_test_chain_images();
 

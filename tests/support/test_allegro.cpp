@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <set>
+
+#include <unistd.h>
 
 #include "shell/shell.h"
 
@@ -16,6 +19,17 @@ static std::deque<int> key_script;
 static DATAFILE test_catalogue[ASSET_COUNT + 1];
 
 static void count_vsync() { vsync_count++; }
+
+static std::set<void (*)()> timer_interrupts;
+static int timer_init() { return 0; }
+static void timer_exit() {}
+static int install_interrupt(void (*proc)(), long) {
+    timer_interrupts.insert(proc);
+    return 0;
+}
+static void remove_interrupt(void (*proc)()) { timer_interrupts.erase(proc); }
+static void sleep_for(unsigned int ms, void (*)()) { usleep(ms * 1000); }
+int installed_timer_interrupts() { return static_cast<int>(timer_interrupts.size()); }
 static int keyboard_init() { return 0; }
 static void keyboard_exit() {}
 
@@ -137,6 +151,15 @@ void start_test_allegro() {
     keyboard.init = keyboard_init;
     keyboard.exit = keyboard_exit;
     keyboard_driver = &keyboard;
+
+    static TIMER_DRIVER timer;
+    timer.name = timer.desc = timer.ascii_name = "test timer";
+    timer.init = timer_init;
+    timer.exit = timer_exit;
+    timer.install_int = install_interrupt;
+    timer.remove_int = remove_interrupt;
+    timer.rest = sleep_for;
+    timer_driver = &timer;
 
     make_colours();
     build_catalogue();

@@ -1,5 +1,6 @@
 // Unit tests run the library without a display: memory bitmaps at 16 bits per pixel, stand-in
-// graphics and keyboard drivers (so vsync, SCREEN_W, readkey and simulate_keypress work), the
+// graphics, keyboard and timer drivers (so vsync, SCREEN_W, readkey, simulate_keypress, rest and
+// play_midi work), the
 // three colours, and a small catalogue of the 17 kinds in `assets` whose contents tests know.
 #pragma once
 #include <allegro.h>
@@ -11,6 +12,11 @@ void start_test_allegro();
 
 // Frames waited for since start (each vsync adds 1).
 extern int vsync_count;
+
+// The stand-in timer driver runs no interrupts (so play_midi and rest work without a system
+// timer, and rest sleeps for real); this counts the interrupts installed and not yet removed,
+// so tests can see whether the music player is running.
+int installed_timer_interrupts();
 
 // Colour of block tile k (1..5) in the test catalogue, in the 16-bit format.
 int test_tile_colour(int k);

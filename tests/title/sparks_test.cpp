@@ -190,28 +190,14 @@ TEST(Draw, OnePixelInTheCurrentDrawingMode) {
 }
 
 // Runs of the whole effect. A stand-in retrace wait presses a key after a chosen frame and
-// notes whether music was playing; a stand-in timer lets the music player be installed.
+// notes whether music was playing.
 constexpr int SAFETY_FRAMES = 1000;
 int frames_before_key = 0;
 int frames_shown = 0;
 int frames_with_music = 0;
 void (*counting_vsync)() = nullptr;
-std::set<void (*)()> timer_callbacks;
-
-int install_callback(void (*proc)(), long) {
-    timer_callbacks.insert(proc);
-    return 0;
-}
-void remove_callback(void (*proc)()) {
-    timer_callbacks.erase(proc);
-}
-int no_timer_init() {
-    return 0;
-}
-void no_timer_exit() {}
-
 bool music_playing() {
-    return !timer_callbacks.empty() && midi_pos >= 0;
+    return installed_timer_interrupts() > 0 && midi_pos >= 0;
 }
 
 void vsync_then_maybe_press() {
@@ -225,13 +211,6 @@ void vsync_then_maybe_press() {
 
 struct EffectRun : testing::Test {
     void SetUp() override {
-        static TIMER_DRIVER stand_in_timer;
-        stand_in_timer.name = stand_in_timer.desc = stand_in_timer.ascii_name = "test timer";
-        stand_in_timer.init = no_timer_init;
-        stand_in_timer.exit = no_timer_exit;
-        stand_in_timer.install_int = install_callback;
-        stand_in_timer.remove_int = remove_callback;
-        if (!timer_driver) timer_driver = &stand_in_timer;
         frames_with_music = 0;
         counting_vsync = gfx_driver->vsync;
         gfx_driver->vsync = vsync_then_maybe_press;
@@ -294,7 +273,7 @@ TEST_F(EffectRun, WithoutAFrameBitmapNothingHappens) {
     run_title_effect();
     set_color_depth(16);
     EXPECT_EQ(vsync_count, vsyncs);
-    EXPECT_TRUE(timer_callbacks.empty()); // no music either
+    EXPECT_EQ(installed_timer_interrupts(), 0); // no music either
     EXPECT_EQ(getpixel(screen, 320, 240), before);
     EXPECT_EQ(readkey(), key_value(KEY_SPACE, ' '));
 }
