@@ -82,6 +82,20 @@ static double text_advance(cairo_t *cr, const char *text) {
     return e.x_advance;
 }
 
+// Text with a dark rounded outline under its fill, so it reads on any backdrop.
+static void outlined_text(cairo_t *cr, double x, double y, const char *text, double outline,
+                          double outline_alpha, Rgb fill) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    cairo_text_path(cr, text);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    source(cr, rgb(10, 8, 34), outline_alpha);
+    cairo_set_line_width(cr, outline);
+    cairo_stroke_preserve(cr);
+    source(cr, fill);
+    cairo_fill(cr);
+}
+
 static cairo_surface_t *new_surface(int w, int h) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
@@ -464,15 +478,7 @@ Picture draw_title() {
     set_font(cr, DISPLAY_FACE, 30);
     const char *prompt = "PRESS ANY KEY";
     double w = text_advance(cr, prompt);
-    cairo_new_path(cr);
-    cairo_move_to(cr, 320 - w / 2, 452);
-    cairo_text_path(cr, prompt);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    source(cr, rgb(10, 8, 34));
-    cairo_set_line_width(cr, 5);
-    cairo_stroke_preserve(cr);
-    source(cr, rgb(255, 255, 200));
-    cairo_fill(cr);
+    outlined_text(cr, 320 - w / 2, 452, prompt, 5, 1, rgb(255, 255, 200));
 
     cairo_destroy(cr);
     Picture p = picture_from_surface(s, true, 0);
@@ -509,15 +515,7 @@ Picture draw_menu_background() {
     set_font(cr, DISPLAY_FACE, 28);
     const char *tagline = "SWAP  \xe2\x80\xa2  MATCH  \xe2\x80\xa2  CHAIN";
     double w = text_advance(cr, tagline);
-    cairo_new_path(cr);
-    cairo_move_to(cr, 320 - w / 2, 246);
-    cairo_text_path(cr, tagline);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    source(cr, rgb(10, 8, 34), 0.85);
-    cairo_set_line_width(cr, 5);
-    cairo_stroke_preserve(cr);
-    source(cr, rgb(220, 230, 255));
-    cairo_fill(cr);
+    outlined_text(cr, 320 - w / 2, 246, tagline, 5, 0.85, rgb(220, 230, 255));
 
     // The menu panel: the game writes its three lines at x 60, y 350 to 390 in an 8-pixel
     // font, so this stays dark and plain.
@@ -624,15 +622,7 @@ Picture draw_chains() {
         cairo_text_extents_t e;
         cairo_text_extents(cr, label, &e);
         double x = cx - e.width / 2 - e.x_bearing, y = cy - e.height / 2 - e.y_bearing;
-        cairo_new_path(cr);
-        cairo_move_to(cr, x, y);
-        cairo_text_path(cr, label);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        source(cr, rgb(10, 8, 34));
-        cairo_set_line_width(cr, 3);
-        cairo_stroke_preserve(cr);
-        source(cr, rgb(255, 255, 255));
-        cairo_fill(cr);
+        outlined_text(cr, x, y, label, 3, 1, rgb(255, 255, 255));
     }
     cairo_destroy(cr);
     Picture p = picture_from_surface(s, true, 0x0a0822);
