@@ -25,7 +25,7 @@ static std::string put_long(int32_t value) {
 bool read_objects(const std::string &from, std::vector<StoredObject> *objects) {
     std::string copy = fresh_folder("unpacked") + "/blocks.dat";
     if (!copy_file(from, copy)) return false;
-    if (run_command({"dat", "-c0", copy}, "", 60000) != 0) return false;
+    if (run_command({"dat", "-c0", "-n0", copy}, "", 60000) != 0) return false;
     std::string data = read_file(copy);
     if (data.compare(0, 8, UNPACKED_MAGIC + DATAFILE_MAGIC) != 0) return false;
     int32_t count;

@@ -10,7 +10,8 @@ struct StoredObject {
     std::string bytes; // everything from its first property to the end of its data
 };
 
-// Reads the objects of datafile `from` after storing it uncompressed; false when that fails.
+// Reads the objects of datafile `from` after storing it uncompressed, in their order (the tool
+// would sort them by name unless told not to); false when that fails.
 bool read_objects(const std::string &from, std::vector<StoredObject> *objects);
 // Writes an uncompressed datafile holding these objects in this order.
 bool write_objects(const std::string &to, const std::vector<StoredObject> &objects);

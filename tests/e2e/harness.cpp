@@ -378,6 +378,31 @@ bool window_geometry(const std::string &display, unsigned long window, int *widt
     return *width > 0 && *height > 0 && *depth > 0;
 }
 
+unsigned long shown_window(const std::string &display, unsigned long window) {
+    // Resource ids of one X client share all bits above the server's id mask (0x1fffff).
+    const unsigned long client_bits = ~0x1ffffful;
+    std::string tree;
+    if (run_command({"xwininfo", "-root", "-tree"}, display, 5000, &tree) != 0) return 0;
+    unsigned long best = 0;
+    long best_area = 0;
+    for (const std::string &line : lines_of(tree)) {
+        size_t at = line.find("0x");
+        if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+        unsigned long id = strtoul(line.c_str() + at, nullptr, 16);
+        int w = 0, h = 0;
+        size_t size = line.find(")  ");
+        if (size == std::string::npos || sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) != 2)
+            continue;
+        if ((id & client_bits) != (window & client_bits) || long(w) * h <= best_area) continue;
+        std::string info;
+        run_command({"xwininfo", "-id", std::to_string(id)}, display, 5000, &info);
+        if (info.find("IsViewable") == std::string::npos) continue;
+        best = id;
+        best_area = long(w) * h;
+    }
+    return best;
+}
+
 bool screenshot(const std::string &display, const std::string &name, Image *image) {
     std::string png = test_folder() + "/" + name + ".png";
     make_folders(test_folder());
@@ -460,4 +485,140 @@ std::string program_test_name(const testing::TestParamInfo<std::string> &info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
+}
+
+bool load_image(const std::string &path, Image *image) {
+    std::string raw, size;
+    if (run_command({"convert", path, "-depth", "8", "rgb:-"}, "", 15000, &raw) != 0) return false;
+    if (run_command({"identify", "-format", "%w %h", path}, "", 15000, &size) != 0) return false;
+    std::istringstream dims(size);
+    dims >> image->width >> image->height;
+    if (image->width <= 0 || raw.size() != size_t(image->width) * image->height * 3) return false;
+    image->rgb.assign(raw.begin(), raw.end());
+    return true;
+}
+
+static int reference_count = 0;
+
+static bool run_reference(std::vector<std::string> argv, Image *image) {
+    std::string out = test_folder() + "/reference-" + std::to_string(++reference_count) + ".bmp";
+    make_folders(test_folder());
+    argv.insert(argv.begin(), {STACKSWAP_REFERENCE, build_dir() + "/blocks.dat"});
+    argv.push_back(out);
+    return run_command(argv, "", 15000) == 0 && load_image(out, image);
+}
+
+bool reference_picture(int entry, Image *image) {
+    return run_reference({"picture", std::to_string(entry)}, image);
+}
+
+bool reference_text(int font_entry, int centre_x, int y, const std::string &text, bool middle,
+                    Image *image) {
+    return run_reference({"text", std::to_string(font_entry), std::to_string(centre_x),
+                          std::to_string(y), middle ? "middle" : "top", text},
+                         image);
+}
+
+static bool near(Rgb a, Rgb b, int tolerance) {
+    return abs(a.r - b.r) <= tolerance && abs(a.g - b.g) <= tolerance &&
+           abs(a.b - b.b) <= tolerance;
+}
+
+double picture_agreement(const Image &shot, const Image &reference, int tolerance) {
+    const Rgb mask = {255, 0, 255};
+    int counted = 0, agreed = 0;
+    for (int y = 0; y < reference.height && y < shot.height; y++)
+        for (int x = 0; x < reference.width && x < shot.width; x++) {
+            Rgb want = pixel(reference, x, y);
+            if (near(want, mask, 8)) continue;
+            counted++;
+            if (near(pixel(shot, x, y), want, tolerance)) agreed++;
+        }
+    return counted ? double(agreed) / counted : 0;
+}
+
+TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y,
+                     int width, int height, int tolerance) {
+    int inked = 0, found = 0, lit = 0, stray = 0;
+    for (int j = y; j < y + height; j++)
+        for (int i = x; i < x + width; i++) {
+            bool ink = pixel(reference, i, j).r > 128;
+            bool shown = near(pixel(shot, i, j), colour, tolerance);
+            inked += ink;
+            found += ink && shown;
+            lit += shown;
+            stray += shown && !ink;
+        }
+    return {inked ? double(found) / inked : 0, lit ? double(stray) / lit : 0};
+}
+
+bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
+                    std::string *why, const std::vector<std::string> &env) {
+    run->folder = folder;
+    if (!start_x_server(&run->x, why)) return false;
+    if (!run_program(&run->game, program, folder, run->x.display, env)) {
+        *why = "cannot start " + program;
+        return false;
+    }
+    run->window = find_window(run->x.display, "allegro", 20000);
+    if (!run->window) {
+        *why = "no game window within 20 s";
+        return false;
+    }
+    for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(200)) {
+        Image image;
+        if (wait_exit(&run->game, 0)) break;
+        if (screenshot(run->x.display, "starting", &image) && mean_brightness(image, 0, 0, 640, 480) > 1)
+            return true;
+    }
+    *why = "the window stayed black for 20 s";
+    return false;
+}
+
+void press(const GameRun &run, const std::string &key, int settle_ms) {
+    send_key(run.x.display, run.window, key);
+    pause_ms(settle_ms);
+}
+
+void hold(const GameRun &run, const std::string &key, int held_ms, int settle_ms) {
+    key_down(run.x.display, run.window, key);
+    pause_ms(held_ms);
+    key_up(run.x.display, run.window, key);
+    pause_ms(settle_ms);
+}
+
+bool shoot(const GameRun &run, const std::string &name, Image *image) {
+    return screenshot(run.x.display, name, image);
+}
+
+std::string default_scores() {
+    std::string text;
+    for (int i = 0; i < 10; i++) text += "Quorvandel\n0\n";
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool middle,
+                  const std::string &text, Rgb colour) {
+    Image reference;
+    if (!reference_text(font_entry, centre_x, y, text, middle, &reference)) return -1;
+    int top = std::max(middle ? y - 24 : y - 4, 0);
+    return text_match(shot, reference, colour, 0, top, 640, std::min(48, 480 - top)).found;
+}
+
+void leave_and_expect_status_0(GameRun *run) {
+    press(*run, "space");  // table to menu
+    press(*run, "Escape"); // menu to the closing title
+    Image title;
+    shoot(*run, "closing title", &title);
+    press(*run, "space", 100);
+    ASSERT_TRUE(wait_exit(&run->game, 10000)) << "still running 10 s after the closing title";
+    EXPECT_EQ(run->game.status, 0);
 }

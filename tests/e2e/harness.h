@@ -78,6 +78,9 @@ bool send_close(const std::string &display, unsigned long window);
 // Width, height and depth of a window (xwininfo); false when it cannot be read.
 bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
                      int *depth);
+// The library keeps its class-named window unmapped and shows the picture in another window of
+// the same client: the largest window of that client that is shown, or 0.
+unsigned long shown_window(const std::string &display, unsigned long window);
 
 // A screenshot of the whole X screen, 8 bits per channel.
 struct Image {
@@ -128,3 +131,61 @@ std::string program_test_name(const testing::TestParamInfo<std::string> &info);
 #define FOR_BOTH_PROGRAMS(Suite)                                                                   \
     INSTANTIATE_TEST_SUITE_P(Programs, Suite, testing::Values("stackswap", "stackswap-solid"),   \
                              program_test_name)
+
+// Reads a picture file (any format ImageMagick knows) into an Image.
+bool load_image(const std::string &path, Image *image);
+// What the game should show, drawn from build/blocks.dat by the reference tool: a picture entry
+// as loaded at 16 bits, or a text in white on black, centred on centre_x with its top at y (its
+// middle when middle is set). font_entry -1 is the library's own font.
+bool reference_picture(int entry, Image *image);
+bool reference_text(int font_entry, int centre_x, int y, const std::string &text, bool middle,
+                    Image *image);
+// Share of the reference's non-mask pixels that the screenshot shows within tolerance.
+double picture_agreement(const Image &shot, const Image &reference, int tolerance = 12);
+// How a text of the reference shows in the screenshot, inside a rectangle: the share of the
+// reference's white pixels where the screenshot is near colour, and the share of the
+// screenshot's pixels near colour that the reference does not have.
+struct TextMatch {
+    double found;
+    double stray;
+};
+TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y,
+                     int width, int height, int tolerance = 24);
+
+// One run of the game: its own X server, the program in a folder, and its window.
+struct GameRun {
+    XServer x;
+    Process game;
+    unsigned long window = 0;
+    std::string folder;
+};
+// Starts an X server and the program in folder, and waits until its window shows something.
+bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
+                    std::string *why, const std::vector<std::string> &env = {});
+// One key press to the game, then a pause long enough for the game to act on it and be
+// waiting again (screens empty the key buffer before they wait, so a press must not come early).
+void press(const GameRun &run, const std::string &key, int settle_ms = 800);
+// Holds a key down for held_ms, as a player does: the match reads keys by their state in each
+// tick, and a press and release sent together can fall between two looks.
+void hold(const GameRun &run, const std::string &key, int held_ms = 150, int settle_ms = 100);
+bool shoot(const GameRun &run, const std::string &name, Image *image);
+// Entries and sizes of blocks.dat that the tests look at.
+constexpr int TITLE_ENTRY = 0;
+constexpr int TEXT_FONT_ENTRY = 8;
+constexpr int HEADING_FONT_ENTRY = 9;
+// The file the game writes on first start: ten rows of "Quorvandel" with 0.
+std::string default_scores();
+// The lines of a text file, without their line ends; a last line without one counts too.
+std::vector<std::string> lines_of(const std::string &text);
+
+// Colours the game draws its texts in.
+constexpr Rgb WHITE = {255, 255, 255};
+constexpr Rgb HIGHLIGHT = {255, 255, 192};
+constexpr Rgb NAME_GREEN = {0, 192, 0};
+// Share of the pixels of a text, drawn by the reference tool where the game draws it, that the
+// screenshot shows in colour (within a 640x48 band around it); -1 when the tool failed.
+double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool middle,
+                  const std::string &text, Rgb colour);
+// Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
+// the closing title; the program must then end by itself with status 0.
+void leave_and_expect_status_0(GameRun *run);

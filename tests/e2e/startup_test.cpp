@@ -25,7 +25,10 @@ struct RefusedStart {
 const RefusedStart refused_starts[] = {
     {"no blocks.dat", NO_DATAFILE, true,
      "StackSwap cannot load blocks.dat from the working directory."},
-    {"no display", NO_DATAFILE, false, "StackSwap cannot start the Allegro library"},
+    {"16 entries", SIXTEEN_ENTRIES, true, "blocks.dat holds 16 entries; the game needs 17."},
+    {"a bitmap at entry 9", FONT_MADE_BITMAP, true,
+     "blocks.dat entry 9 (heading font) is a bitmap; the game needs a font."},
+    {"no display", WHOLE, false, "StackSwap cannot start the Allegro library"},
 };
 
 // Puts the datafile of the case into folder; false when it could not be made.
@@ -40,7 +43,12 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::vector<StoredObject> entries;
     for (const StoredObject &object : objects)
         if (object.type != "info") entries.push_back(object);
+    // The copy must hold the game's entries in the game's order, so that only the damage below
+    // is wrong with it.
+    const char *kinds = "BBBBBBBBFFMMSSSSS";
     if (entries.size() != 17) return false;
+    for (int i = 0; i < 17; i++)
+        if (entries[i].type[0] != kinds[i]) return false;
     if (datafile == SIXTEEN_ENTRIES) entries.pop_back();
     if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
     return write_objects(target, entries);
@@ -80,6 +88,30 @@ TEST_P(Startup, RefusesToStartWithAMessageAndLeavesScoresAlone) {
         run_command({"ls", "-A", folder}, "", 5000, &leftovers);
         EXPECT_EQ(leftovers, start.datafile == NO_DATAFILE ? "scores\n" : "blocks.dat\nscores\n");
     }
+}
+
+TEST_P(Startup, OpensA640x480WindowIn16BitAndRunsUntilClosed) {
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
+    Process game;
+    ASSERT_TRUE(run_program(&game, program(), game_folder("run"), x.display));
+    unsigned long window = find_window(x.display, "allegro", 15000);
+    ASSERT_NE(window, 0u) << "no game window";
+    unsigned long shown = 0;
+    for (int64_t until = now_ms() + 10000; !shown && now_ms() < until; pause_ms(100))
+        shown = shown_window(x.display, window);
+    ASSERT_NE(shown, 0u) << "no window is shown";
+    int width = 0, height = 0, depth = 0;
+    ASSERT_TRUE(window_geometry(x.display, shown, &width, &height, &depth));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(depth, 16);
+    pause_ms(3000);
+    EXPECT_FALSE(wait_exit(&game, 0)) << "ended by itself with status " << game.status;
+    ASSERT_TRUE(send_close(x.display, window));
+    EXPECT_TRUE(wait_exit(&game, 10000)) << "did not end when its window was closed";
+    EXPECT_EQ(game.status, 0);
 }
 
 FOR_BOTH_PROGRAMS(Startup);

@@ -1,0 +1,69 @@
+// The window's close button: at the menu and in a match the table is written and the game ends
+// with status 0; when "scores" cannot be written the game says so and ends with status 1.
+#include "harness.h"
+
+namespace {
+
+// Two lines: a save turns them into the full 20, so the file shows that the table was written.
+const std::string SHORT_TABLE = "Zed\n120\n";
+
+struct Close : E2eBoth {};
+
+enum Moment { AT_THE_MENU, IN_A_MATCH };
+
+void close_and_expect_saved(Moment moment, const std::string &program) {
+    GameRun run;
+    std::string why;
+    std::string folder = game_folder("run");
+    ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
+    ASSERT_TRUE(start_game_run(&run, program, folder, &why)) << why;
+    press(run, "space");
+    if (moment == IN_A_MATCH) press(run, "1", 1500);
+    Image before;
+    shoot(run, moment == IN_A_MATCH ? "match before close" : "menu before close", &before);
+    ASSERT_FALSE(wait_exit(&run.game, 0)) << "ended before the close, status " << run.game.status;
+
+    ASSERT_TRUE(send_close(run.x.display, run.window));
+    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the close";
+    EXPECT_EQ(run.game.status, 0);
+    std::vector<std::string> lines = lines_of(read_file(folder + "/scores"));
+    ASSERT_EQ(lines.size(), 20u) << read_file(folder + "/scores");
+    EXPECT_EQ(lines[0], "Zed");
+    EXPECT_EQ(lines[1], "120");
+}
+
+} // namespace
+
+TEST_P(Close, AtTheMenuSavesTheTableAndEndsWithStatus0) {
+    close_and_expect_saved(AT_THE_MENU, program());
+}
+
+TEST_P(Close, InAMatchSavesTheTableAndEndsWithStatus0) {
+    close_and_expect_saved(IN_A_MATCH, program());
+}
+
+TEST_P(Close, AScoresFileThatCannotBeWrittenIsNamedAndEndsWithStatus1) {
+    GameRun run;
+    std::string why;
+    std::string folder = game_folder("run");
+    // A folder where the file should be: nothing can replace it, even for root.
+    ASSERT_EQ(run_command({"mkdir", folder + "/scores"}, "", 5000), 0);
+    ASSERT_TRUE(write_file(folder + "/scores/kept", "untouched"));
+    ASSERT_TRUE(start_game_run(&run, program(), folder, &why)) << why;
+    press(run, "space");  // title to menu
+    press(run, "Escape"); // menu to the closing title
+    press(run, "space");  // the closing title ends, the table is saved
+    unsigned long box = find_window(run.x.display, "xmessage", 15000);
+    EXPECT_NE(box, 0u) << "no message box";
+    if (box) send_key(run.x.display, box, "Return");
+    ASSERT_TRUE(wait_exit(&run.game, 15000)) << "still running after the message";
+    EXPECT_EQ(run.game.status, 1);
+    std::string said = read_file(run.game.stderr_path);
+    EXPECT_NE(said.find("scores"), std::string::npos) << "standard error: " << said;
+    EXPECT_EQ(read_file(folder + "/scores/kept"), "untouched");
+    std::string listing;
+    run_command({"ls", "-A", folder}, "", 5000, &listing);
+    EXPECT_EQ(listing, "blocks.dat\nscores\n") << "a temporary file was left behind";
+}
+
+FOR_BOTH_PROGRAMS(Close);
