@@ -14,7 +14,7 @@ case "${1:-}" in
 esac
 
 install_missing .ci/packages-game.txt
-build_game
+build_game stackswap stackswap-solid blocks_dat patches
 
 # The game reads blocks.dat and keeps "scores" in its working directory: a per-user folder, so
 # scores survive rebuilds and fresh clones.

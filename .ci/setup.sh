@@ -19,7 +19,12 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# With target names, builds only those (play.sh needs neither the tests nor the benchmarks).
 build_game() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build build -j"$(nproc)"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    if [ $# -gt 0 ]; then
+        cmake --build build -j"$(nproc)" --target "$@"
+    else
+        cmake --build build -j"$(nproc)"
+    fi
 }
