@@ -62,6 +62,7 @@ bool make_stage(const std::string &name, const std::string &program, Stage *stag
     return true;
 }
 
+// The build makes all three when the assets are on (patches.dat from the freepats package).
 bool have_build_outputs(std::string *missing) {
     for (const char *file : {"blocks.dat", "patches.dat", "allegro.cfg"})
         if (!file_exists(build_dir() + "/" + file)) return *missing = file, false;
@@ -130,7 +131,7 @@ struct SoundSession : E2e {};
 
 TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     std::string missing;
-    if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
+    ASSERT_TRUE(have_build_outputs(&missing)) << "the build made no " << missing;
     Templates templates;
     ASSERT_TRUE(load_templates(&templates)) << "blocks.dat has no samples where the game expects";
 
@@ -309,7 +310,7 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
 // converted drum kit must give them a voice.
 TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
     std::string missing;
-    if (!have_build_outputs(&missing)) GTEST_SKIP() << "the build made no " << missing;
+    ASSERT_TRUE(have_build_outputs(&missing)) << "the build made no " << missing;
     std::string why;
     XServer x;
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
