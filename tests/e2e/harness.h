@@ -189,3 +189,10 @@ double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool m
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
 // the closing title; the program must then end by itself with status 0.
 void leave_and_expect_status_0(GameRun *run);
+
+// Runs program once more under gdb in folder and returns the backtrace of its crash ("" when it
+// did not crash this time or gdb is missing).
+std::string crash_backtrace(const std::string &program, const std::string &folder,
+                            const std::string &display);
+// True when the backtrace shows the crash inside the library's datafile loader, called by us.
+bool crashed_in_datafile_loader(const std::string &backtrace);
