@@ -17,30 +17,26 @@
 static XServer x_server;
 static Display *x_display;
 
-// The game's window (class "allegro") among the root's children, or 0.
+// The window that shows the game: the library keeps its class-named window unmapped and draws
+// into a 640x480 one. This X server runs nothing else, so it is the one shown at that size.
 static Window game_window() {
     Window root, parent, *children = nullptr, found = 0;
     unsigned count = 0;
     if (!XQueryTree(x_display, DefaultRootWindow(x_display), &root, &parent, &children, &count))
         return 0;
     for (unsigned i = 0; i < count && !found; i++) {
-        XClassHint hint = {nullptr, nullptr};
-        if (XGetClassHint(x_display, children[i], &hint)) {
-            if (hint.res_class && std::string(hint.res_class) == "allegro") found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x_display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width == 640 &&
+            attributes.height == 480)
+            found = children[i];
     }
     XFree(children);
     return found;
 }
 
-// True when the window is 640x480 and shows anything but black: the title picture is up.
+// True when the window shows anything but black: the first frame of the title is up.
 static bool shows_a_frame(Window window) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x_display, window, &attributes) || attributes.width != 640 ||
-        attributes.height != 480)
-        return false;
     XImage *image = XGetImage(x_display, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
     if (!image) return false;
     bool lit = false;
@@ -49,6 +45,9 @@ static bool shows_a_frame(Window window) {
     XDestroyImage(image);
     return lit;
 }
+
+// A window can vanish between two requests when a game is ended; that is no fault here.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 static bool start_game(Process *game, const std::string &name) {
     return run_program(game, build_dir() + "/stackswap", game_folder(name), x_server.display);
@@ -139,6 +138,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     x_display = XOpenDisplay(x_server.display.c_str());
+    XSetErrorHandler(ignore_x_error);
     if (!x_display) {
         fprintf(stderr, "cannot open %s\n", x_server.display.c_str());
         stop_everything();
