@@ -39,17 +39,22 @@ void start_bench_allegro() {
 // True when the colours of row r, columns c and c+1 swapped would make a line of three.
 static bool swap_makes_line(const Player *player, int r, int c) {
     Cell row[WELL_COLUMNS];
-    for (int i = 0; i < WELL_COLUMNS; i++) row[i] = player->cells[r][i];
+    for (int i = 0; i < WELL_COLUMNS; i++)
+        row[i] = player->cells[r][i];
     std::swap(row[c].colour, row[c + 1].colour);
     for (int side = c; side <= c + 1; side++) {
         int colour = row[side].colour;
         if (colour == 0) continue;
         int across = 1;
-        for (int i = side - 1; i >= 0 && row[i].colour == colour; i--) across++;
-        for (int i = side + 1; i < WELL_COLUMNS && row[i].colour == colour; i++) across++;
+        for (int i = side - 1; i >= 0 && row[i].colour == colour; i--)
+            across++;
+        for (int i = side + 1; i < WELL_COLUMNS && row[i].colour == colour; i++)
+            across++;
         int down = 1;
-        for (int j = r - 1; j >= 0 && player->cells[j][side].colour == colour; j--) down++;
-        for (int j = r + 1; j < WELL_ROWS && player->cells[j][side].colour == colour; j++) down++;
+        for (int j = r - 1; j >= 0 && player->cells[j][side].colour == colour; j--)
+            down++;
+        for (int j = r + 1; j < WELL_ROWS && player->cells[j][side].colour == colour; j++)
+            down++;
         if (across >= 3 || down >= 3) return true;
     }
     return false;
@@ -83,7 +88,8 @@ static void apply(const RecordedTick &tick) {
 void restart_match(BITMAP *back_buffer) {
     if (players) destroy_players();
     clear_popups();
-    for (int k = 0; k < KEY_MAX; k++) key[k] = 0;
+    for (int k = 0; k < KEY_MAX; k++)
+        key[k] = 0;
     srand(MATCH_SEED);
     create_players(2);
     if (back_buffer) {
@@ -107,7 +113,8 @@ const std::vector<RecordedTick> &recorded_match() {
         RecordedTick tick;
         for (int i = 0; i < 2; i++) {
             tick.input[i] = {players[i].cursor_row, players[i].cursor_col, false};
-            if ((t + 3 * i) % SWAP_EVERY == 0) tick.input[i] = choose_swap(&players[i], &bot_random);
+            if ((t + 3 * i) % SWAP_EVERY == 0)
+                tick.input[i] = choose_swap(&players[i], &bot_random);
         }
         recording.push_back(tick);
         if (replay_tick(t)) break;

@@ -26,7 +26,8 @@ static void OneDrawingPass(benchmark::State &state) {
     blit(match_background, back_buffer, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     const std::vector<RecordedTick> &match = recorded_match();
     restart_match(back_buffer);
-    for (uint32_t t = 0; t < BUSY_TICK && t < match.size(); t++) replay_tick(t);
+    for (uint32_t t = 0; t < BUSY_TICK && t < match.size(); t++)
+        replay_tick(t);
     time_left = MATCH_TICKS - BUSY_TICK;
     for (auto _ : state) {
         draw_wells();

@@ -30,7 +30,8 @@ static void WholeMatchWithoutDrawing(benchmark::State &state) {
         state.PauseTiming();
         restart_match(nullptr);
         state.ResumeTiming();
-        for (uint32_t t = 0; t < match.size(); t++) replay_tick(t);
+        for (uint32_t t = 0; t < match.size(); t++)
+            replay_tick(t);
     }
     state.counters["ticks"] = double(match.size());
     state.counters["score_1"] = players[0].score;

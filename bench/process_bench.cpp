@@ -41,13 +41,16 @@ static bool shows_a_frame(Window window) {
     if (!image) return false;
     bool lit = false;
     for (int y = 0; y < 480 && !lit; y += 2)
-        for (int x = 0; x < 640 && !lit; x += 2) lit = XGetPixel(image, x, y) != 0;
+        for (int x = 0; x < 640 && !lit; x += 2)
+            lit = XGetPixel(image, x, y) != 0;
     XDestroyImage(image);
     return lit;
 }
 
 // A window can vanish between two requests when a game is ended; that is no fault here.
-static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+static int ignore_x_error(Display *, XErrorEvent *) {
+    return 0;
+}
 
 static bool start_game(Process *game, const std::string &name) {
     return run_program(game, build_dir() + "/stackswap", game_folder(name), x_server.display);

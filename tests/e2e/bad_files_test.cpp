@@ -10,14 +10,16 @@ namespace {
 
 struct BadFiles : E2e {};
 
-std::string game_program() { return build_dir() + "/stackswap"; }
+std::string game_program() {
+    return build_dir() + "/stackswap";
+}
 
 // What became of one run of the game on a broken datafile.
 enum Outcome {
-    REFUSED,           // message box, status 1, blocks.dat named on standard error
-    PLAYED,            // the library took the file and the game ran, and ended with status 0
-    LIBRARY_CRASH,     // a crash inside the library's datafile loader (gdb says so)
-    FAULT,             // anything else: a crash in our code, a hang, another status
+    REFUSED,       // message box, status 1, blocks.dat named on standard error
+    PLAYED,        // the library took the file and the game ran, and ended with status 0
+    LIBRARY_CRASH, // a crash inside the library's datafile loader (gdb says so)
+    FAULT,         // anything else: a crash in our code, a hang, another status
 };
 struct RunResult {
     Outcome outcome;
@@ -32,8 +34,7 @@ RunResult run_on_datafile(const XServer &x, const std::string &folder) {
     run.x = x;
     if (!run_program(&run.game, game_program(), folder, x.display)) return {FAULT, "no start"};
     unsigned long box = 0;
-    for (int64_t until = now_ms() + 15000; now_ms() < until && !box && !run.window;
-         pause_ms(100)) {
+    for (int64_t until = now_ms() + 15000; now_ms() < until && !box && !run.window; pause_ms(100)) {
         if (wait_exit(&run.game, 0)) break;
         box = find_window(x.display, "xmessage", 0);
         unsigned long window = find_window(x.display, "allegro", 0);
@@ -99,7 +100,8 @@ TEST_F(BadFiles, CutShortDatafileIsRefusedOrFailsOnlyInTheLibrary) {
     ASSERT_GT(whole.size(), 1000u);
     // The magic numbers and counts at the start, then lengths spread over the file, then its end.
     std::vector<size_t> lengths = {0, 4, 8, 11, 12, 500};
-    for (int i = 1; i < 8; i++) lengths.push_back(whole.size() * i / 8);
+    for (int i = 1; i < 8; i++)
+        lengths.push_back(whole.size() * i / 8);
     lengths.push_back(whole.size() - 1);
 
     XServer x;
@@ -160,15 +162,18 @@ TEST_F(BadFiles, DamagedDatafileNeverCrashesOurCode) {
 TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
     std::mt19937 random(6);
     std::string noise;
-    for (int i = 0; i < 3000; i++) noise += char(random());
+    for (int i = 0; i < 3000; i++)
+        noise += char(random());
     std::string printable_noise;
-    for (int i = 0; i < 3000; i++) printable_noise += char(' ' + random() % 95);
+    for (int i = 0; i < 3000; i++)
+        printable_noise += char(' ' + random() % 95);
     const struct {
         const char *what;
         std::string content;
     } files[] = {
         {"random bytes", noise},
-        {"random bytes with line ends", printable_noise + "\n" + noise.substr(0, 40) + "\r\n\n%s%n"},
+        {"random bytes with line ends",
+         printable_noise + "\n" + noise.substr(0, 40) + "\r\n\n%s%n"},
         {"one very long line", std::string(200000, 'W') + "\n12\n"},
         {"long lines", std::string(30, 'x') + "\n" + std::string(25, '9') + "\n" +
                            std::string(19, 'n') + "\n-5\n"},

@@ -11,14 +11,16 @@ static const std::string DATAFILE_MAGIC = "ALL.";
 static bool get_long(const std::string &data, size_t at, int32_t *value) {
     if (at + 4 > data.size()) return false;
     uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v = v << 8 | uint8_t(data[at + i]);
+    for (int i = 0; i < 4; i++)
+        v = v << 8 | uint8_t(data[at + i]);
     *value = int32_t(v);
     return true;
 }
 
 static std::string put_long(int32_t value) {
     std::string s(4, '\0');
-    for (int i = 0; i < 4; i++) s[i] = char(uint32_t(value) >> (24 - 8 * i));
+    for (int i = 0; i < 4; i++)
+        s[i] = char(uint32_t(value) >> (24 - 8 * i));
     return s;
 }
 
@@ -53,6 +55,7 @@ bool read_objects(const std::string &from, std::vector<StoredObject> *objects) {
 
 bool write_objects(const std::string &to, const std::vector<StoredObject> &objects) {
     std::string data = UNPACKED_MAGIC + DATAFILE_MAGIC + put_long(int32_t(objects.size()));
-    for (const StoredObject &object : objects) data += object.bytes;
+    for (const StoredObject &object : objects)
+        data += object.bytes;
     return write_file(to, data);
 }

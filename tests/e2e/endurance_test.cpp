@@ -28,7 +28,9 @@ bool find_line_swap(const Image &shot, int scroll, int *row, int *col) {
             Rgb p = pixel(shot, 64 + 32 * c + 8, 48 + 32 * r - scroll + 8);
             grid[r][c] = (p.r >> 5) << 6 | (p.g >> 5) << 3 | (p.b >> 5);
         }
-    auto colour = [&](int r, int c) { return r >= 6 && r < 12 && c >= 0 && c < 6 ? grid[r][c] : -1; };
+    auto colour = [&](int r, int c) {
+        return r >= 6 && r < 12 && c >= 0 && c < 6 ? grid[r][c] : -1;
+    };
     for (int r = 6; r < 12; r++)
         for (int c = 0; c < 5; c++) {
             std::swap(grid[r][c], grid[r][c + 1]);
@@ -36,10 +38,14 @@ bool find_line_swap(const Image &shot, int scroll, int *row, int *col) {
             for (int side = c; side <= c + 1; side++) {
                 int k = grid[r][side];
                 int across = 1, down = 1;
-                for (int i = side - 1; colour(r, i) == k; i--) across++;
-                for (int i = side + 1; colour(r, i) == k; i++) across++;
-                for (int j = r - 1; colour(j, side) == k; j--) down++;
-                for (int j = r + 1; colour(j, side) == k; j++) down++;
+                for (int i = side - 1; colour(r, i) == k; i--)
+                    across++;
+                for (int i = side + 1; colour(r, i) == k; i++)
+                    across++;
+                for (int j = r - 1; colour(j, side) == k; j--)
+                    down++;
+                for (int j = r + 1; colour(j, side) == k; j++)
+                    down++;
                 line = line || across >= 3 || down >= 3;
             }
             std::swap(grid[r][c], grid[r][c + 1]);
@@ -68,7 +74,8 @@ TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
         shoot(run, "menu after match " + std::to_string(match), &menu);
     }
     std::string figures;
-    for (long kb : resident) figures += std::to_string(kb) + " ";
+    for (long kb : resident)
+        figures += std::to_string(kb) + " ";
     RecordProperty("resident_kb_after_each_match", figures);
     std::cout << "resident memory after each match (KB): " << figures << "\n";
     EXPECT_LE(resident[9] - resident[1], 256) << figures;
@@ -80,7 +87,8 @@ TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
     // Ten matches, each entering one or two names at the top of the table.
     std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
     ASSERT_EQ(lines.size(), 20u);
-    for (int row = 0; row < 10; row++) EXPECT_NE(lines[2 * row], "Quorvandel") << "row " << row;
+    for (int row = 0; row < 10; row++)
+        EXPECT_NE(lines[2 * row], "Quorvandel") << "row " << row;
 }
 
 TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
@@ -91,10 +99,10 @@ TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
         << "-DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF) before this suite";
     GameRun run;
     std::string why;
-    std::vector<std::string> env = {
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
-        "LSAN_OPTIONS=suppressions=" STACKSWAP_SOURCE_DIR "/tests/e2e/library_leaks.supp",
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
+    std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
+                                    "LSAN_OPTIONS=suppressions=" STACKSWAP_SOURCE_DIR
+                                    "/tests/e2e/library_leaks.supp",
+                                    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
     pause_ms(1500);
     press(run, "space");
@@ -108,10 +116,14 @@ TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
         ASSERT_TRUE(shoot(run, "looking for a line " + std::to_string(attempt), &shot));
         int scroll = 10 + int((now_ms() - started) / 1000), row, col;
         if (!find_line_swap(shot, scroll, &row, &col)) continue;
-        for (; cursor_row < row; cursor_row++) hold(run, "Down", 100, 60);
-        for (; cursor_row > row; cursor_row--) hold(run, "Up", 100, 60);
-        for (; cursor_col < col; cursor_col++) hold(run, "Right", 100, 60);
-        for (; cursor_col > col; cursor_col--) hold(run, "Left", 100, 60);
+        for (; cursor_row < row; cursor_row++)
+            hold(run, "Down", 100, 60);
+        for (; cursor_row > row; cursor_row--)
+            hold(run, "Up", 100, 60);
+        for (; cursor_col < col; cursor_col++)
+            hold(run, "Right", 100, 60);
+        for (; cursor_col > col; cursor_col--)
+            hold(run, "Left", 100, 60);
         hold(run, "Shift_R", 100, 2500); // the swap, the clear and the fall
         swaps++;
     }

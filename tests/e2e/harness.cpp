@@ -22,15 +22,23 @@
 
 extern char **environ;
 
-std::string build_dir() { return STACKSWAP_BUILD_DIR; }
-std::string output_dir() { return STACKSWAP_E2E_OUTPUT; }
-std::string close_window_tool() { return STACKSWAP_CLOSE_WINDOW; }
+std::string build_dir() {
+    return STACKSWAP_BUILD_DIR;
+}
+std::string output_dir() {
+    return STACKSWAP_E2E_OUTPUT;
+}
+std::string close_window_tool() {
+    return STACKSWAP_CLOSE_WINDOW;
+}
 
 // Children still running, newest last; stop_everything() ends programs before X servers.
 static std::vector<pid_t> running_programs;
 static std::vector<pid_t> running_servers;
 
-void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 int64_t now_ms() {
     using namespace std::chrono;
@@ -65,17 +73,20 @@ static std::vector<std::string> child_environment(const std::string &display,
     std::vector<std::string> result;
     auto name_of = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
     std::set<std::string> replaced = {"DISPLAY"};
-    for (const std::string &entry : env) replaced.insert(name_of(entry));
+    for (const std::string &entry : env)
+        replaced.insert(name_of(entry));
     for (char **e = environ; *e; e++)
         if (!replaced.count(name_of(*e))) result.push_back(*e);
     if (!display.empty()) result.push_back("DISPLAY=" + display);
-    for (const std::string &entry : env) result.push_back(entry);
+    for (const std::string &entry : env)
+        result.push_back(entry);
     return result;
 }
 
 static std::vector<char *> c_strings(std::vector<std::string> &strings) {
     std::vector<char *> result;
-    for (std::string &s : strings) result.push_back(&s[0]);
+    for (std::string &s : strings)
+        result.push_back(&s[0]);
     result.push_back(nullptr);
     return result;
 }
@@ -93,8 +104,8 @@ bool start_x_server(XServer *server, std::string *why) {
         return false;
     }
     std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "640x480x16",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv = {"Xvfb",       "-displayfd", fd_text, "-screen", "0",
+                                     "640x480x16", "-nolisten",  "tcp",   "-noreset"};
     std::vector<char *> args = c_strings(argv);
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -309,8 +320,10 @@ int run_command(const std::vector<std::string> &argv, const std::string &display
         if (poll(&p, 1, 50) <= 0) continue;
         char buffer[65536];
         ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) open_pipe = false;
-        else text.append(buffer, n);
+        if (n <= 0)
+            open_pipe = false;
+        else
+            text.append(buffer, n);
     }
     close(fds[0]);
     int status = reap(pid, std::max<int64_t>(until - now_ms(), 0) + 50);
@@ -403,14 +416,19 @@ unsigned long shown_window(const std::string &display, unsigned long window) {
     return best;
 }
 
+// ImageMagick's own convert, not whatever else a PATH may put first under that name.
+static std::string convert_tool() {
+    return file_exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
+}
+
 bool screenshot(const std::string &display, const std::string &name, Image *image) {
     std::string png = test_folder() + "/" + name + ".png";
     make_folders(test_folder());
-    std::string command = "xwd -root -silent -display '" + display + "' | convert xwd:- '" + png +
-                          "'";
+    std::string command =
+        "xwd -root -silent -display '" + display + "' | " + convert_tool() + " xwd:- '" + png + "'";
     if (run_command({"sh", "-c", command}, display, 15000) != 0) return false;
     std::string raw;
-    if (run_command({"convert", png, "-depth", "8", "rgb:-"}, display, 15000, &raw) != 0)
+    if (run_command({convert_tool(), png, "-depth", "8", "rgb:-"}, display, 15000, &raw) != 0)
         return false;
     std::string size;
     if (run_command({"identify", "-format", "%w %h", png}, display, 15000, &size) != 0)
@@ -489,7 +507,8 @@ std::string program_test_name(const testing::TestParamInfo<std::string> &info) {
 
 bool load_image(const std::string &path, Image *image) {
     std::string raw, size;
-    if (run_command({"convert", path, "-depth", "8", "rgb:-"}, "", 15000, &raw) != 0) return false;
+    if (run_command({convert_tool(), path, "-depth", "8", "rgb:-"}, "", 15000, &raw) != 0)
+        return false;
     if (run_command({"identify", "-format", "%w %h", path}, "", 15000, &size) != 0) return false;
     std::istringstream dims(size);
     dims >> image->width >> image->height;
@@ -537,8 +556,8 @@ double picture_agreement(const Image &shot, const Image &reference, int toleranc
     return counted ? double(agreed) / counted : 0;
 }
 
-TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y,
-                     int width, int height, int tolerance) {
+TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y, int width,
+                     int height, int tolerance) {
     int inked = 0, found = 0, lit = 0, stray = 0;
     for (int j = y; j < y + height; j++)
         for (int i = x; i < x + width; i++) {
@@ -568,7 +587,8 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
     for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(200)) {
         Image image;
         if (wait_exit(&run->game, 0)) break;
-        if (screenshot(run->x.display, "starting", &image) && mean_brightness(image, 0, 0, 640, 480) > 1)
+        if (screenshot(run->x.display, "starting", &image) &&
+            mean_brightness(image, 0, 0, 640, 480) > 1)
             return true;
     }
     *why = "the window stayed black for 20 s";
@@ -593,7 +613,8 @@ bool shoot(const GameRun &run, const std::string &name, Image *image) {
 
 std::string default_scores() {
     std::string text;
-    for (int i = 0; i < 10; i++) text += "Quorvandel\n0\n";
+    for (int i = 0; i < 10; i++)
+        text += "Quorvandel\n0\n";
     return text;
 }
 
@@ -601,7 +622,8 @@ std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
+    while (std::getline(in, line))
+        lines.push_back(line);
     return lines;
 }
 

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 // Paths the build hands in (see tests/e2e/CMakeLists.txt).
-std::string build_dir();        // the CMake build folder: programs and blocks.dat
-std::string output_dir();       // where screenshots and logs of the tests are kept
+std::string build_dir();         // the CMake build folder: programs and blocks.dat
+std::string output_dir();        // where screenshots and logs of the tests are kept
 std::string close_window_tool(); // the helper that sends WM_DELETE_WINDOW
 
 // A private Xvfb at 640x480x16 on a display number it picked itself.
@@ -32,7 +32,7 @@ struct Process {
     std::string folder;      // its working folder
     std::string stdout_path; // its standard output and error, kept beside the folder
     std::string stderr_path;
-    int status = -1;         // exit status once it ended, 128+signal when killed
+    int status = -1; // exit status once it ended, 128+signal when killed
     bool ended = false;
 };
 
@@ -129,7 +129,7 @@ std::string game_folder(const std::string &name, bool with_datafile = true);
 std::string program_test_name(const testing::TestParamInfo<std::string> &info);
 // Runs the tests of Suite once for each program.
 #define FOR_BOTH_PROGRAMS(Suite)                                                                   \
-    INSTANTIATE_TEST_SUITE_P(Programs, Suite, testing::Values("stackswap", "stackswap-solid"),   \
+    INSTANTIATE_TEST_SUITE_P(Programs, Suite, testing::Values("stackswap", "stackswap-solid"),     \
                              program_test_name)
 
 // Reads a picture file (any format ImageMagick knows) into an Image.
@@ -149,8 +149,8 @@ struct TextMatch {
     double found;
     double stray;
 };
-TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y,
-                     int width, int height, int tolerance = 24);
+TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y, int width,
+                     int height, int tolerance = 24);
 
 // One run of the game: its own X server, the program in a folder, and its window.
 struct GameRun {

@@ -2,8 +2,9 @@
 //   reference DATAFILE picture ENTRY OUT.bmp
 //       the bitmap of ENTRY as loaded at 16 bits per pixel
 //   reference DATAFILE text FONT_ENTRY CENTRE_X Y TEXT OUT.bmp [middle]
-//       TEXT in white on a black 640x480 picture (FONT_ENTRY -1: the library's own font), centred on CENTRE_X as the game centres text
-//       (left edge at CENTRE_X minus half the width), its top at Y, or its middle with "middle"
+//       TEXT in white on a black 640x480 picture (FONT_ENTRY -1: the library's own font), centred
+//       on CENTRE_X as the game centres text (left edge at CENTRE_X minus half the width), its top
+//       at Y, or its middle with "middle"
 #include <allegro.h>
 
 #include <cerrno>

@@ -17,12 +17,12 @@ double well_brightness(const Image &image, int well_x) {
 
 // Polls the screen until the well at well_x shows the darkened end of the match, or the time
 // runs out; returns the milliseconds waited, or -1.
-int64_t wait_for_match_end(const GameRun &run, int well_x, double live_brightness,
-                           int timeout_ms) {
+int64_t wait_for_match_end(const GameRun &run, int well_x, double live_brightness, int timeout_ms) {
     int64_t from = now_ms();
     while (now_ms() - from < timeout_ms) {
         Image image;
-        if (shoot(run, "polling", &image) && well_brightness(image, well_x) < 0.45 * live_brightness)
+        if (shoot(run, "polling", &image) &&
+            well_brightness(image, well_x) < 0.45 * live_brightness)
             return now_ms() - from;
         pause_ms(300);
     }
@@ -48,8 +48,8 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     ASSERT_TRUE(shoot(run, "one-player match", &match));
     EXPECT_GT(distinct_colours(match, LEFT_WELL_X, WELL_Y, 192, 384), 5) << "an empty well";
     double live = well_brightness(match, LEFT_WELL_X);
-    for (const char *key : {"Down", "Down", "Left", "Shift_R", "Down", "Right", "Right",
-                            "Shift_R", "Up", "Shift_R"})
+    for (const char *key :
+         {"Down", "Down", "Left", "Shift_R", "Down", "Right", "Right", "Shift_R", "Up", "Shift_R"})
         hold(run, key);
     shoot(run, "one-player match after moves", &match);
 
@@ -64,12 +64,13 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     pause_ms(2000); // three seconds after the end, the name entry
     Image dialog;
     ASSERT_TRUE(shoot(run, "name entry", &dialog));
-    EXPECT_GT(text_shown(dialog, HEADING_FONT_ENTRY, 320, 100, false, "New High Score!",
-                         HIGHLIGHT),
+    EXPECT_GT(text_shown(dialog, HEADING_FONT_ENTRY, 320, 100, false, "New High Score!", HIGHLIGHT),
               0.8);
     EXPECT_GT(text_shown(dialog, TEXT_FONT_ENTRY, 320, 250, false, "Player 1", NAME_GREEN), 0.8);
-    for (int i = 0; i < 8; i++) press(run, "BackSpace", 200);
-    for (const char *letter : {"A", "C", "E"}) press(run, letter, 200);
+    for (int i = 0; i < 8; i++)
+        press(run, "BackSpace", 200);
+    for (const char *letter : {"A", "C", "E"})
+        press(run, letter, 200);
     Image typed;
     ASSERT_TRUE(shoot(run, "name typed", &typed));
     EXPECT_GT(text_shown(typed, TEXT_FONT_ENTRY, 320, 250, false, "ACE", NAME_GREEN), 0.8);
@@ -77,8 +78,7 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
 
     Image table;
     ASSERT_TRUE(shoot(run, "table", &table));
-    EXPECT_GT(text_shown(table, HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT),
-              0.8);
+    EXPECT_GT(text_shown(table, HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT), 0.8);
     EXPECT_GT(text_shown(table, TEXT_FONT_ENTRY, 220, 95, false, "ACE", WHITE), 0.8);
     EXPECT_GT(text_shown(table, TEXT_FONT_ENTRY, 220, 127, false, "Quorvandel", WHITE), 0.8);
     leave_and_expect_status_0(&run);
