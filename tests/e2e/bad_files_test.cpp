@@ -1,6 +1,6 @@
-// Broken files, whole program: a cut-short blocks.dat is refused with a message, a damaged one
-// never crashes the game in its own code, and no "scores" file, however mangled, stops the game
-// or survives the next save as anything but a valid 20-line table.
+// Broken files, whole program: a cut-short or damaged blocks.dat is refused with a message, or
+// fails only inside the library's own loader, never in the game's code; and no "scores" file,
+// however mangled, stops the game or survives the next save as anything but a valid table.
 #include <iostream>
 #include <random>
 
