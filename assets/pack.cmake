@@ -1,5 +1,6 @@
 # cmake -DGENERATOR=... -DDAT=... -DWORK=dir -DOUT=blocks.dat [-DSHEET=sheet.png] -P pack.cmake
-# Runs the generator into WORK and packs its 17 files, in catalogue order, into OUT.
+# Runs the generator into WORK and packs its 17 files, in catalogue order, into OUT, followed
+# by an end marker.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${GENERATOR} ${WORK} ${SHEET} RESULT_VARIABLE failed)
@@ -43,6 +44,19 @@ foreach(i RANGE 0 ${last} 3)
     message(FATAL_ERROR "dat could not add ${source}")
   endif()
 endforeach()
+# A last object whose bytes end the file: the game refuses a blocks.dat that does not end with
+# them, which is how it tells a file cut short (the library's loader may crash on one). The text
+# must stay the same as DATAFILE_END_MARK in shell/catalogue.cpp.
+file(WRITE ${WORK}/end.txt "StackSwap blocks.dat ends here.\n")
+execute_process(COMMAND ${DAT} -a -n0 -s1 -c0 -t DATA ${partial} end.txt
+                WORKING_DIRECTORY ${WORK} RESULT_VARIABLE failed OUTPUT_QUIET)
+if(NOT failed)
+  execute_process(COMMAND ${DAT} -n0 -s1 -c0 ${partial} END_TXT NAME=DATAFILE_END
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE failed OUTPUT_QUIET)
+endif()
+if(failed)
+  message(FATAL_ERROR "dat could not add the end marker")
+endif()
 # Compressed once at the end: compressing on every step above would redo the work 24 times.
 execute_process(COMMAND ${DAT} -n0 -s1 -c2 ${partial} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE failed OUTPUT_QUIET)

@@ -49,6 +49,8 @@ void start_up() {
 
     make_colours();
 
+    if (exists("blocks.dat") && !datafile_complete("blocks.dat"))
+        fatal_error("StackSwap cannot use blocks.dat: the file is cut short or damaged.");
     assets = load_datafile("blocks.dat");
     if (assets == nullptr)
         fatal_error("StackSwap cannot load blocks.dat from the working directory.");

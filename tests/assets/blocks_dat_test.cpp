@@ -43,8 +43,10 @@ TEST_P(BothDepths, SeventeenEntriesOfTheRightKindsAndSizes) {
     int count = 0;
     while (data[count].type != DAT_END)
         count++;
-    EXPECT_EQ(count, ASSET_COUNT);
+    EXPECT_EQ(count, ASSET_COUNT + 1); // the end marker follows the catalogue
+    EXPECT_EQ(data[ASSET_COUNT].type, DAT_DATA);
     EXPECT_EQ(check_catalogue(data), nullptr);
+    EXPECT_TRUE(datafile_complete(BLOCKS_DAT));
 
     struct Size {
         AssetEntry entry;

@@ -95,7 +95,7 @@ RunResult run_on_datafile(const XServer &x, const std::string &folder) {
 
 // The library's loader crashes on most cut-short files and takes some without a word (see the
 // README); what is ours to check is that the game itself never crashes, hangs or ends otherwise.
-TEST_F(BadFiles, CutShortDatafileIsRefusedOrFailsOnlyInTheLibrary) {
+TEST_F(BadFiles, CutShortDatafileIsAlwaysRefused) {
     std::string whole = read_file(build_dir() + "/blocks.dat");
     ASSERT_GT(whole.size(), 1000u);
     // The magic numbers and counts at the start, then lengths spread over the file, then its end.
@@ -107,22 +107,15 @@ TEST_F(BadFiles, CutShortDatafileIsRefusedOrFailsOnlyInTheLibrary) {
     XServer x;
     std::string why;
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
-    int outcomes[FAULT + 1] = {};
     for (size_t length : lengths) {
         SCOPED_TRACE("blocks.dat cut to " + std::to_string(length) + " bytes");
         std::string folder = game_folder("cut-" + std::to_string(length), false);
         ASSERT_TRUE(write_file(folder + "/blocks.dat", whole.substr(0, length)));
         RunResult run = run_on_datafile(x, folder);
-        outcomes[run.outcome]++;
-        EXPECT_NE(run.outcome, FAULT) << run.detail;
-        if (run.outcome != REFUSED)
-            std::cout << "blocks.dat cut to " << length << " bytes: "
-                      << (run.outcome == PLAYED ? "taken by the library, the game ran"
-                                                : "the library crashed:\n" + run.detail)
-                      << "\n";
+        // The game checks the file's end before the library's loader, which would crash on
+        // most of these or take the last one.
+        EXPECT_EQ(run.outcome, REFUSED) << run.detail;
     }
-    // An empty file and one cut inside its magic numbers are refused in every case.
-    EXPECT_GE(outcomes[REFUSED], 4);
 }
 
 TEST_F(BadFiles, DamagedDatafileNeverCrashesOurCode) {

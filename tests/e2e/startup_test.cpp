@@ -13,7 +13,7 @@ namespace {
 // Not a valid table on purpose: it must come back byte for byte, not as the game would write it.
 const std::string OLD_SCORES = "Zed\n120\nAnn\r\n7x\n\n\0\xff no end"s;
 
-enum Datafile { NO_DATAFILE, WHOLE, SIXTEEN_ENTRIES, FONT_MADE_BITMAP };
+enum Datafile { NO_DATAFILE, WHOLE, SIXTEEN_ENTRIES, FONT_MADE_BITMAP, CUT_SHORT };
 
 struct RefusedStart {
     const char *what;
@@ -25,7 +25,10 @@ struct RefusedStart {
 const RefusedStart refused_starts[] = {
     {"no blocks.dat", NO_DATAFILE, true,
      "StackSwap cannot load blocks.dat from the working directory."},
-    {"16 entries", SIXTEEN_ENTRIES, true, "blocks.dat holds 16 entries; the game needs 17."},
+    {"16 entries", SIXTEEN_ENTRIES, true,
+     "blocks.dat entry 16 (time-up sound) is an object of another kind; the game needs a sample."},
+    {"cut short by one byte", CUT_SHORT, true,
+     "StackSwap cannot use blocks.dat: the file is cut short or damaged."},
     {"a bitmap at entry 9", FONT_MADE_BITMAP, true,
      "blocks.dat entry 9 (heading font) is a bitmap; the game needs a font."},
     {"no display", WHOLE, false, "StackSwap cannot start the Allegro library"},
@@ -37,19 +40,25 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::string target = folder + "/blocks.dat";
     if (datafile == NO_DATAFILE) return true;
     if (datafile == WHOLE) return copy_file(source, target);
+    if (datafile == CUT_SHORT) {
+        std::string whole = read_file(source);
+        return !whole.empty() && write_file(target, whole.substr(0, whole.size() - 1));
+    }
     std::vector<StoredObject> objects;
     if (!read_objects(source, &objects)) return false;
-    // Grabber bookkeeping ("info") is no entry of the game's; keep only the 17 entries.
+    // Grabber bookkeeping ("info") is no entry of the game's; keep the 17 entries and the
+    // end marker.
     std::vector<StoredObject> entries;
     for (const StoredObject &object : objects)
         if (object.type != "info") entries.push_back(object);
     // The copy must hold the game's entries in the game's order, so that only the damage below
     // is wrong with it.
-    const char *kinds = "BBBBBBBBFFMMSSSSS";
-    if (entries.size() != 17) return false;
-    for (int i = 0; i < 17; i++)
+    const char *kinds = "BBBBBBBBFFMMSSSSSD";
+    if (entries.size() != 18) return false;
+    for (int i = 0; i < 18; i++)
         if (entries[i].type[0] != kinds[i]) return false;
-    if (datafile == SIXTEEN_ENTRIES) entries.pop_back();
+    // The last catalogue entry goes; the end marker stays, so the file is whole but short of one.
+    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + 16);
     if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
     return write_objects(target, entries);
 }
