@@ -73,7 +73,7 @@ static void frame(cairo_t *cr, double x, double y, double w, double h) {
 // A well in play: settled blocks at alpha 192, a fading clear, the incoming row at 224.
 static void mock_well(cairo_t *cr, const AllAssets &a, double x, double y, bool mirror,
                       unsigned seed, int cursor) {
-    show(cr, a.pictures[2], x, y, 1, 1, mirror);
+    show(cr, a.pictures[WELL_BMP], x, y, 1, 1, mirror);
     const int scroll = 12;
     cairo_save(cr);
     cairo_rectangle(cr, x, y, 192, 384);
@@ -84,11 +84,13 @@ static void mock_well(cairo_t *cr, const AllAssets &a, double x, double y, bool 
             if (r < 7 && (seed >> 16) % 3) continue;
             int k = 1 + (seed >> 8) % 5;
             double alpha = r == 8 && c >= 2 && c <= 4 ? 120 / 255.0 : 192 / 255.0;
-            show_square(cr, a.pictures[1], k, x + 32 * c, y + 32 * r - scroll, alpha);
+            show_square(cr, a.pictures[TILES_BMP], k, x + 32 * c, y + 32 * r - scroll, alpha);
         }
     for (int c = 0; c < 6; c++)
-        show_square(cr, a.pictures[1], 1 + (c * 3) % 5, x + 32 * c, y + 384 - scroll, 224 / 255.0);
-    show(cr, a.pictures[4 + cursor], x + 32 * 2 - 6, y + 32 * 9 - scroll - 6);
+        show_square(cr, a.pictures[TILES_BMP], 1 + (c * 3) % 5, x + 32 * c, y + 384 - scroll,
+                    224 / 255.0);
+    show(cr, a.pictures[cursor ? CURSOR_B_BMP : CURSOR_A_BMP], x + 32 * 2 - 6,
+         y + 32 * 9 - scroll - 6);
     cairo_restore(cr);
 }
 
@@ -98,7 +100,7 @@ static void mock_match(cairo_t *cr, const AllAssets &a, double x, double y) {
     cairo_translate(cr, x, y);
     cairo_rectangle(cr, 0, 0, 640, 480);
     cairo_clip(cr);
-    show(cr, a.pictures[3], 0, 0);
+    show(cr, a.pictures[MATCH_BMP], 0, 0);
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (int row = 0; row < 480; row += 2)
         cairo_rectangle(cr, 0, row, 640, 1);
@@ -119,7 +121,7 @@ static void mock_match(cairo_t *cr, const AllAssets &a, double x, double y) {
         double px = 64 + 32 * (2 + i), py = 48 + 32 * 7 - 10 - 14 * i;
         cairo_rectangle(cr, px, py, 32, 32);
         cairo_clip(cr);
-        show(cr, a.pictures[6], px - 32 * (1 + 3 * i), py);
+        show(cr, a.pictures[CHAIN_BMP], px - 32 * (1 + 3 * i), py);
         cairo_restore(cr);
     }
     cairo_restore(cr);
@@ -183,12 +185,12 @@ static void mock_title(cairo_t *cr, const AllAssets &a, double x, double y) {
         cairo_rectangle(cr, x + int(px), y + int(py), 1, 1);
         cairo_fill(cr);
     }
-    show(cr, a.pictures[0], x, y);
+    show(cr, a.pictures[TITLE_BMP], x, y);
 }
 
 // The menu screen with its three lines in a stand-in for the library's 8x8 font.
 static void mock_menu(cairo_t *cr, const AllAssets &a, double x, double y) {
-    show(cr, a.pictures[7], x, y);
+    show(cr, a.pictures[MENU_BMP], x, y);
     static const char *lines[3] = {"[1] One Player Game", "[2] Two Player Game",
                                    "[ESC] Exit the Game"};
     cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
@@ -226,21 +228,21 @@ bool write_contact_sheet(const std::string &path, const AllAssets &a) {
     double x = 680, y = 1064;
     label(cr, x, y - 8, "1  block tiles (x2)");
     checker(cr, x, y, 384, 64);
-    show(cr, a.pictures[1], x, y, 2);
+    show(cr, a.pictures[TILES_BMP], x, y, 2);
     y += 90;
     label(cr, x, y - 8, "4, 5  cursor frames (x2)");
     checker(cr, x, y, 312, 88);
-    show(cr, a.pictures[4], x, y, 2);
-    show(cr, a.pictures[5], x + 160, y, 2);
+    show(cr, a.pictures[CURSOR_A_BMP], x, y, 2);
+    show(cr, a.pictures[CURSOR_B_BMP], x + 160, y, 2);
     y += 114;
     label(cr, x, y - 8, "6  chain pictures (x1.5)");
     checker(cr, x, y, 576, 48);
-    show(cr, a.pictures[6], x, y, 1.5);
+    show(cr, a.pictures[CHAIN_BMP], x, y, 1.5);
     y += 74;
     label(cr, x, y - 8, "2  well background");
-    show(cr, a.pictures[2], x, y);
+    show(cr, a.pictures[WELL_BMP], x, y);
     label(cr, x + 210, y - 8, "3  match background (x0.6)");
-    show(cr, a.pictures[3], x + 210, y, 0.6);
+    show(cr, a.pictures[MATCH_BMP], x + 210, y, 0.6);
     label(cr, 20, 1730, "8  text font");
     label(cr, 680, 1730, "9  heading font");
     char all_chars[96];

@@ -7,6 +7,14 @@
 #include <string>
 #include <vector>
 
+// The entries of blocks.dat by name, from the game's list; the generator writes one file for each.
+enum AssetEntry {
+#define CATALOGUE_ENTRY(name, ...) name,
+#include "shell/catalogue.def"
+#undef CATALOGUE_ENTRY
+    ASSET_COUNT
+};
+
 // A picture ready for the datafile: 24-bit pixels, with `masked` pixels in the mask colour.
 struct Picture {
     int w, h;
@@ -24,7 +32,7 @@ Picture picture_from_surface(cairo_surface_t *surface, bool masked, uint32_t bac
 cairo_surface_t *surface_from_picture(const Picture &picture, bool mask_transparent);
 bool is_mask(const Picture &picture, int x, int y);
 
-// Pictures of the catalogue, in its order.
+// Pictures of the catalogue.
 Picture draw_title();
 Picture draw_tiles();
 Picture draw_well();
@@ -80,7 +88,7 @@ bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes);
 
 // The review sheet of every picture and both fonts, as PNG.
 struct AllAssets {
-    Picture pictures[8];
+    Picture pictures[ASSET_COUNT]; // by entry; those of bitmap entries are drawn
     BitmapFont text_font, heading_font;
 };
 bool write_contact_sheet(const std::string &path, const AllAssets &all);

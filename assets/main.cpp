@@ -20,6 +20,39 @@ static bool heading_font_fits(const BitmapFont &f) {
            text_width(f, "HIGH SCORES") <= 560;
 }
 
+// The file names of the entries, from the game's list.
+static const char *const entry_files[ASSET_COUNT] = {
+#define CATALOGUE_ENTRY(name, type, file, ...) file,
+#include "shell/catalogue.def"
+#undef CATALOGUE_ENTRY
+};
+
+// Writes what the entry holds to path; false when the file could not be written. A new entry
+// needs its case here, which the compiler asks for.
+static bool write_entry(AssetEntry entry, const std::string &path, const AllAssets &all) {
+    switch (entry) {
+    case TITLE_BMP:
+    case TILES_BMP:
+    case WELL_BMP:
+    case MATCH_BMP:
+    case CURSOR_A_BMP:
+    case CURSOR_B_BMP:
+    case CHAIN_BMP:
+    case MENU_BMP: return write_bmp(path, all.pictures[entry]);
+    case TEXT_FONT: return write_grid_bmp(path, font_grid(all.text_font));
+    case HEADING_FONT: return write_grid_bmp(path, font_grid(all.heading_font));
+    case TITLE_MID: return write_bytes(path, compose_title_music());
+    case MATCH_MID: return write_bytes(path, compose_match_music());
+    case MENU_SPL: return write_wav(path, make_menu_sound());
+    case START_SPL: return write_wav(path, make_start_sound());
+    case CLEAR_SPL: return write_wav(path, make_clear_sound());
+    case WARNING_SPL: return write_wav(path, make_warning_sound());
+    case TIMEUP_SPL: return write_wav(path, make_timeup_sound());
+    case ASSET_COUNT: break;
+    }
+    return false;
+}
+
 int main(int argc, char **argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: %s OUTDIR [SHEET.png]\n", argv[0]);
@@ -27,14 +60,14 @@ int main(int argc, char **argv) {
     }
     std::string dir = std::string(argv[1]) + "/";
     AllAssets all;
-    all.pictures[0] = draw_title();
-    all.pictures[1] = draw_tiles();
-    all.pictures[2] = draw_well();
-    all.pictures[3] = draw_match_background();
-    all.pictures[4] = draw_cursor(0);
-    all.pictures[5] = draw_cursor(1);
-    all.pictures[6] = draw_chains();
-    all.pictures[7] = draw_menu_background();
+    all.pictures[TITLE_BMP] = draw_title();
+    all.pictures[TILES_BMP] = draw_tiles();
+    all.pictures[WELL_BMP] = draw_well();
+    all.pictures[MATCH_BMP] = draw_match_background();
+    all.pictures[CURSOR_A_BMP] = draw_cursor(0);
+    all.pictures[CURSOR_B_BMP] = draw_cursor(1);
+    all.pictures[CHAIN_BMP] = draw_chains();
+    all.pictures[MENU_BMP] = draw_menu_background();
     all.text_font = render_text_font();
     all.heading_font = render_heading_font();
     if (all.text_font.glyphs.empty() || all.heading_font.glyphs.empty()) return 1;
@@ -43,20 +76,9 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    static const char *picture_files[8] = {"title.bmp",    "tiles.bmp",    "well.bmp",  "match.bmp",
-                                           "cursor_a.bmp", "cursor_b.bmp", "chain.bmp", "menu.bmp"};
     bool ok = true;
-    for (int i = 0; i < 8; i++)
-        ok = ok && write_bmp(dir + picture_files[i], all.pictures[i]);
-    ok = ok && write_grid_bmp(dir + "text_font.bmp", font_grid(all.text_font));
-    ok = ok && write_grid_bmp(dir + "heading_font.bmp", font_grid(all.heading_font));
-    ok = ok && write_bytes(dir + "title.mid", compose_title_music());
-    ok = ok && write_bytes(dir + "match.mid", compose_match_music());
-    ok = ok && write_wav(dir + "menu.wav", make_menu_sound());
-    ok = ok && write_wav(dir + "start.wav", make_start_sound());
-    ok = ok && write_wav(dir + "clear.wav", make_clear_sound());
-    ok = ok && write_wav(dir + "warning.wav", make_warning_sound());
-    ok = ok && write_wav(dir + "timeup.wav", make_timeup_sound());
+    for (int i = 0; i < ASSET_COUNT; i++)
+        ok = ok && write_entry(AssetEntry(i), dir + entry_files[i], all);
     if (ok && argc > 2) ok = write_contact_sheet(argv[2], all);
     if (!ok) {
         fprintf(stderr, "could not write the assets into %s\n", argv[1]);

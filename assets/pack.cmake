@@ -1,6 +1,6 @@
 # cmake -DGENERATOR=... -DDAT=... -DWORK=dir -DOUT=blocks.dat [-DSHEET=sheet.png] -P pack.cmake
-# Runs the generator into WORK and packs its 17 files, in catalogue order, into OUT, followed
-# by an end marker.
+# Runs the generator into WORK and packs its files, in the order of the entries listed in
+# shell/catalogue.def, into OUT, followed by an end marker.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${GENERATOR} ${WORK} ${SHEET} RESULT_VARIABLE failed)
@@ -8,15 +8,19 @@ if(failed)
   message(FATAL_ERROR "the asset generator failed")
 endif()
 
-# type, file and the name the game's header gives the entry, in catalogue order.
-set(entries
-  BMP title.bmp TITLE_BMP      BMP tiles.bmp TILES_BMP       BMP well.bmp WELL_BMP
-  BMP match.bmp MATCH_BMP      BMP cursor_a.bmp CURSOR_A_BMP BMP cursor_b.bmp CURSOR_B_BMP
-  BMP chain.bmp CHAIN_BMP      BMP menu.bmp MENU_BMP
-  FONT text_font.bmp TEXT_FONT FONT heading_font.bmp HEADING_FONT
-  MIDI title.mid TITLE_MID     MIDI match.mid MATCH_MID
-  SAMP menu.wav MENU_SPL       SAMP start.wav START_SPL      SAMP clear.wav CLEAR_SPL
-  SAMP warning.wav WARNING_SPL SAMP timeup.wav TIMEUP_SPL)
+# Type, file and name of each entry, in the file's order, from the game's list of entries.
+set(list_file ${CMAKE_CURRENT_LIST_DIR}/../shell/catalogue.def)
+file(STRINGS ${list_file} lines REGEX "^[ \t]*CATALOGUE_ENTRY")
+set(entries)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^CATALOGUE_ENTRY\\(([A-Z0-9_]+), *(BMP|FONT|MIDI|SAMP), *\"([^\"]+)\",")
+    message(FATAL_ERROR "${list_file}: cannot read the entry ${line}")
+  endif()
+  list(APPEND entries ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_1})
+endforeach()
+if(NOT entries)
+  message(FATAL_ERROR "${list_file} lists no entries")
+endif()
 
 # Built beside OUT and moved into place, so a failed run never leaves half a datafile.
 set(partial ${WORK}/blocks.dat)

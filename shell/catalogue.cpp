@@ -4,24 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+// The dat tool's type names as the library's type numbers.
+#define CATALOGUE_TYPE_BMP DAT_BITMAP
+#define CATALOGUE_TYPE_FONT DAT_FONT
+#define CATALOGUE_TYPE_MIDI DAT_MIDI
+#define CATALOGUE_TYPE_SAMP DAT_SAMPLE
+
 const CatalogueEntry catalogue[ASSET_COUNT] = {
-    {DAT_BITMAP, 640, 480, "title picture"},
-    {DAT_BITMAP, 192, 32, "block tiles"},
-    {DAT_BITMAP, 1, 1, "well background"},
-    {DAT_BITMAP, 1, 1, "match background"},
-    {DAT_BITMAP, 1, 1, "cursor frame A"},
-    {DAT_BITMAP, 1, 1, "cursor frame B"},
-    {DAT_BITMAP, 384, 32, "chain pictures"},
-    {DAT_BITMAP, 1, 1, "menu background"},
-    {DAT_FONT, 0, 0, "text font"},
-    {DAT_FONT, 0, 0, "heading font"},
-    {DAT_MIDI, 0, 0, "title music"},
-    {DAT_MIDI, 0, 0, "match music"},
-    {DAT_SAMPLE, 0, 0, "menu sound"},
-    {DAT_SAMPLE, 0, 0, "match-start sound"},
-    {DAT_SAMPLE, 0, 0, "clear sound"},
-    {DAT_SAMPLE, 0, 0, "warning sound"},
-    {DAT_SAMPLE, 0, 0, "time-up sound"},
+#define CATALOGUE_ENTRY(name, type, file, min_width, min_height, use)                              \
+    {#name, CATALOGUE_TYPE_##type, min_width, min_height, use},
+#include "catalogue.def"
+#undef CATALOGUE_ENTRY
 };
 
 static const char *kind_name(int type) {

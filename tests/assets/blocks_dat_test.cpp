@@ -1,6 +1,6 @@
-// The built blocks.dat: loads in both screen depths with the catalogue's kinds and sizes, its
-// fonts fit where the game prints them, its pictures let through what must show, and its sounds are
-// usable. The music's length is checked in midi_length_test.cpp, which needs a timer.
+// The built blocks.dat: loads in both screen depths with the catalogue's kinds, sizes and names,
+// its fonts fit where the game prints them, its pictures let through what must show, and its sounds
+// are usable. The music's length is checked in midi_length_test.cpp, which needs a timer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,6 +73,14 @@ TEST_P(BothDepths, SeventeenEntriesOfTheRightKindsAndSizes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depth, BothDepths, testing::Values(16, 15));
+
+TEST(Names, EachEntryCarriesTheNameTheListGivesIt) {
+    // The packing step reads the list on its own; this is where the two readings meet.
+    for (int i = 0; i < ASSET_COUNT; i++)
+        EXPECT_STREQ(get_datafile_property(&blocks()[i], DAT_NAME), catalogue[i].name)
+            << "entry " << i;
+    EXPECT_STREQ(get_datafile_property(&blocks()[ASSET_COUNT], DAT_NAME), "DATAFILE_END");
+}
 
 TEST(Fonts, BothAreMonochromeWithPrintableAscii) {
     for (AssetEntry entry : {TEXT_FONT, HEADING_FONT}) {

@@ -13,6 +13,14 @@ namespace {
 // Not a valid table on purpose: it must come back byte for byte, not as the game would write it.
 const std::string OLD_SCORES = "Zed\n120\nAnn\r\n7x\n\n\0\xff no end"s;
 
+// The dat tool's type of each entry of blocks.dat, in order, from the game's list.
+const char *const entry_types[] = {
+#define CATALOGUE_ENTRY(name, type, ...) #type,
+#include "../../shell/catalogue.def"
+#undef CATALOGUE_ENTRY
+};
+constexpr size_t ENTRY_COUNT = sizeof entry_types / sizeof *entry_types;
+
 enum Datafile { NO_DATAFILE, WHOLE, SIXTEEN_ENTRIES, FONT_MADE_BITMAP, CUT_SHORT };
 
 struct RefusedStart {
@@ -51,14 +59,13 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::vector<StoredObject> entries;
     for (const StoredObject &object : objects)
         if (object.type != "info") entries.push_back(object);
-    // The copy must hold the game's entries in the game's order, so that only the damage below
-    // is wrong with it.
-    const char *kinds = "BBBBBBBBFFMMSSSSSD";
-    if (entries.size() != 18) return false;
-    for (int i = 0; i < 18; i++)
-        if (entries[i].type[0] != kinds[i]) return false;
+    // The copy must hold the game's entries in the game's order, then the end marker, so that
+    // only the damage below is wrong with it.
+    if (entries.size() != ENTRY_COUNT + 1 || entries[ENTRY_COUNT].type != "DATA") return false;
+    for (size_t i = 0; i < ENTRY_COUNT; i++)
+        if (entries[i].type != (entry_types[i] + "   "s).substr(0, 4)) return false;
     // The last catalogue entry goes; the end marker stays, so the file is whole but short of one.
-    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + 16);
+    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + ENTRY_COUNT - 1);
     if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
     return write_objects(target, entries);
 }

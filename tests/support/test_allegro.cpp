@@ -1,6 +1,7 @@
 // The display-less library and the test catalogue.
 #include "test_allegro.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -81,51 +82,68 @@ static SAMPLE *short_sample() {
     return s;
 }
 
-static void build_catalogue() {
+// The test picture of a bitmap entry: contents the tests know, at the sizes the game cuts from.
+// A picture the tests do not look into is a plain one of the least size the catalogue allows.
+static BITMAP *test_picture(AssetEntry entry) {
     int mask = bitmap_mask_color(screen);
+    switch (entry) {
+    case TITLE_BMP: {
+        BITMAP *title = filled(640, 480, mask);
+        rectfill(title, 0, 0, 639, 99, test_title_colour);
+        return title;
+    }
+    case TILES_BMP: {
+        BITMAP *tiles = filled(192, 32, mask);
+        for (int k = 1; k <= 5; k++)
+            rectfill(tiles, 32 * k, 0, 32 * k + 31, 31, test_tile_colour(k));
+        return tiles;
+    }
+    case WELL_BMP: {
+        BITMAP *well = create_bitmap(2, 2);
+        putpixel(well, 0, 0, test_well_left);
+        putpixel(well, 0, 1, test_well_left);
+        putpixel(well, 1, 0, test_well_right);
+        putpixel(well, 1, 1, test_well_right);
+        return well;
+    }
+    case MATCH_BMP: return filled(64, 48, test_match_colour);
+    case CURSOR_A_BMP: return cursor_frame(test_cursor_a_colour);
+    case CURSOR_B_BMP: return cursor_frame(test_cursor_b_colour);
+    case CHAIN_BMP: {
+        BITMAP *chains = filled(384, 32, mask);
+        for (int i = 0; i < 12; i++)
+            rectfill(chains, 32 * i, 0, 32 * i + 31, 31, test_chain_colour(i));
+        return chains;
+    }
+    case MENU_BMP: return filled(32, 24, test_menu_colour);
+    default:
+        return filled(std::max(catalogue[entry].min_width, 1),
+                      std::max(catalogue[entry].min_height, 1), mask);
+    }
+}
+
+// An object of the entry's kind, as the catalogue gives it.
+static void *test_object(AssetEntry entry) {
+    switch (catalogue[entry].type) {
+    case DAT_BITMAP: return test_picture(entry);
+    case DAT_FONT: return extract_font_range(font, -1, -1);
+    case DAT_MIDI: return empty_midi();
+    case DAT_SAMPLE: return short_sample();
+    default: return nullptr;
+    }
+}
+
+static void build_catalogue() {
     test_title_colour = makecol(200, 200, 255);
-    BITMAP *title = filled(640, 480, mask);
-    rectfill(title, 0, 0, 639, 99, test_title_colour);
-
-    BITMAP *tiles = filled(192, 32, mask);
-    for (int k = 1; k <= 5; k++) rectfill(tiles, 32 * k, 0, 32 * k + 31, 31, test_tile_colour(k));
-
     test_well_left = makecol(30, 30, 90);
     test_well_right = makecol(90, 30, 30);
-    BITMAP *well = create_bitmap(2, 2);
-    putpixel(well, 0, 0, test_well_left);
-    putpixel(well, 0, 1, test_well_left);
-    putpixel(well, 1, 0, test_well_right);
-    putpixel(well, 1, 1, test_well_right);
-
     test_match_colour = makecol(60, 120, 60);
     test_menu_colour = makecol(40, 40, 100);
     test_cursor_a_colour = makecol(255, 255, 255);
     test_cursor_b_colour = makecol(255, 200, 0);
-
-    BITMAP *chains = filled(384, 32, mask);
-    for (int i = 0; i < 12; i++) rectfill(chains, 32 * i, 0, 32 * i + 31, 31, test_chain_colour(i));
-
-    void *objects[ASSET_COUNT] = {title,
-                                  tiles,
-                                  well,
-                                  filled(64, 48, test_match_colour),
-                                  cursor_frame(test_cursor_a_colour),
-                                  cursor_frame(test_cursor_b_colour),
-                                  chains,
-                                  filled(32, 24, test_menu_colour),
-                                  extract_font_range(font, -1, -1),
-                                  extract_font_range(font, -1, -1),
-                                  empty_midi(),
-                                  empty_midi(),
-                                  short_sample(),
-                                  short_sample(),
-                                  short_sample(),
-                                  short_sample(),
-                                  short_sample()};
     for (int i = 0; i < ASSET_COUNT; i++) {
         test_catalogue[i].type = catalogue[i].type;
-        test_catalogue[i].dat = objects[i];
+        test_catalogue[i].dat = test_object(AssetEntry(i));
         test_catalogue[i].size = 0;
         test_catalogue[i].prop = nullptr;
     }
