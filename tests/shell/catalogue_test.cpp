@@ -16,10 +16,13 @@ TEST(Catalogue, TheTestCatalogueServesTheGame) { EXPECT_EQ(check_catalogue(asset
 
 TEST(Catalogue, ShortFileIsNamedWithItsCount) {
     DATAFILE *data = copy_of_assets();
-    data[16].type = DAT_END;
+    // Numbers from the list, so that adding an entry leaves this test as it is.
+    data[ASSET_COUNT - 1].type = DAT_END;
     const char *why = check_catalogue(data);
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(std::string(why), "blocks.dat holds 16 entries; the game needs 17.");
+    EXPECT_EQ(std::string(why), "blocks.dat holds " + std::to_string(ASSET_COUNT - 1) +
+                                    " entries; the game needs " + std::to_string(ASSET_COUNT) +
+                                    ".");
 }
 
 TEST(Catalogue, WrongKindNamesTheEntry) {
@@ -27,8 +30,8 @@ TEST(Catalogue, WrongKindNamesTheEntry) {
     data[HEADING_FONT] = assets[MENU_BMP];
     const char *why = check_catalogue(data);
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(std::string(why),
-              "blocks.dat entry 9 (heading font) is a bitmap; the game needs a font.");
+    EXPECT_EQ(std::string(why), "blocks.dat entry " + std::to_string(HEADING_FONT) +
+                                    " (heading font) is a bitmap; the game needs a font.");
 }
 
 TEST(Catalogue, PictureTooSmallNamesItsSize) {
@@ -36,8 +39,9 @@ TEST(Catalogue, PictureTooSmallNamesItsSize) {
     data[CHAIN_BMP] = assets[TILES_BMP]; // 192x32 where 384x32 is needed
     const char *why = check_catalogue(data);
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(std::string(why), "blocks.dat entry 6 (chain pictures) is 192x32 pixels; the game "
-                                "needs at least 384x32.");
+    EXPECT_EQ(std::string(why), "blocks.dat entry " + std::to_string(CHAIN_BMP) +
+                                    " (chain pictures) is 192x32 pixels; the game needs at least "
+                                    "384x32.");
 }
 
 TEST(Catalogue, ExtraEntriesAreIgnored) {
