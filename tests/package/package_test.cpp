@@ -1,12 +1,11 @@
 // The game as a player gets it: the Debian package built, checked, installed, started from its
 // menu entry by a new user and purged; an install under a scratch prefix; the launcher's refusals.
 // Needs root (apt-get, and a switch to the unprivileged user "nobody" who plays).
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <set>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,8 +67,8 @@ std::string exec_line(const std::string &desktop_entry) {
 void first_start(const std::string &command, const std::string &home) {
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, as_player("game", home, command), fresh_folder("cwd"),
-                               &why, {}))
+    ASSERT_TRUE(
+        start_game_run(&run, as_player("game", home, command), fresh_folder("cwd"), &why, {}))
         << why;
     Image title, picture;
     pause_ms(1000);
@@ -98,7 +97,8 @@ struct Installed : E2e {
     }
     void TearDown() override {
         stop_everything();
-        if (installed) shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000);
+        if (installed)
+            shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000);
     }
 };
 
@@ -139,12 +139,12 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
                     60000, &out),
               0)
         << out;
-    for (const char *path : {"/usr/games/stackswap", "/usr/games/stackswap-solid",
-                             "/usr/lib/games/stackswap/stackswap", "/usr/lib/games/stackswap/allegro.cfg",
-                             "/usr/lib/games/stackswap/freepats.cfg",
-                             "/usr/share/games/stackswap/blocks.dat",
-                             "/usr/share/icons/hicolor/16x16/apps/org.stackswap.StackSwap.png",
-                             "/usr/share/icons/hicolor/scalable/apps/org.stackswap.StackSwap.svg"})
+    for (const char *path :
+         {"/usr/games/stackswap", "/usr/games/stackswap-solid",
+          "/usr/lib/games/stackswap/stackswap", "/usr/lib/games/stackswap/allegro.cfg",
+          "/usr/lib/games/stackswap/freepats.cfg", "/usr/share/games/stackswap/blocks.dat",
+          "/usr/share/icons/hicolor/16x16/apps/org.stackswap.StackSwap.png",
+          "/usr/share/icons/hicolor/scalable/apps/org.stackswap.StackSwap.svg"})
         EXPECT_NE(files.find(std::string(path) + "\n"), std::string::npos) << path;
 
     std::string command = exec_line(entry);
@@ -156,7 +156,8 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
     EXPECT_STREQ(target, "/usr/share/games/stackswap/blocks.dat");
 
-    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000, &out), 0)
+    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000, &out),
+              0)
         << out;
     installed = false;
     EXPECT_NE(shell("dpkg-query -W -f='${Status}' stackswap | grep -q 'ok installed'", 5000), 0);
@@ -175,7 +176,8 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
 TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     std::string prefix = fresh_folder("prefix");
     std::string out;
-    ASSERT_EQ(shell("cmake --install '" + build_dir() + "' --prefix '" + prefix + "'", 60000, &out), 0)
+    ASSERT_EQ(shell("cmake --install '" + build_dir() + "' --prefix '" + prefix + "'", 60000, &out),
+              0)
         << out;
     std::string home = player_folder("home");
     ASSERT_FALSE(home.empty());
@@ -183,6 +185,39 @@ TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     char target[4096] = {};
     readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
     EXPECT_EQ(std::string(target), prefix + "/share/games/stackswap/blocks.dat");
+
+    // The music from the installed settings alone: a player of the drums, put beside the
+    // installed programs, must get the software synthesizer (which the library only picks when
+    // it finds a patch set) and be heard.
+    std::string player = prefix + "/lib/games/stackswap/drums_only";
+    ASSERT_TRUE(copy_file(DRUMS_ONLY_PROGRAM, player));
+    chmod(player.c_str(), 0755);
+    std::string sound = fresh_folder("sound");
+    ASSERT_TRUE(
+        write_file(sound + "/asound.conf", "pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                                               sound + "/output.raw\"; format \"raw\" }\n"));
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
+    Process drums;
+    ASSERT_TRUE(
+        run_program(&drums, player, game_folder("music"), x.display,
+                    {"STACKSWAP_MIDI_ENTRY=10", "STACKSWAP_SECONDS=4",
+                     "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf"}));
+    ASSERT_TRUE(wait_exit(&drums, 30000));
+    std::string log = read_file(drums.stdout_path);
+    EXPECT_EQ(drums.status, 0) << read_file(drums.stderr_path);
+    EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
+    // Unsigned 16-bit samples: the level around the middle value.
+    std::string raw = read_file(sound + "/output.raw");
+    double sum = 0;
+    size_t count = raw.size() / 2;
+    for (size_t i = 0; i < count; i++) {
+        int value = (uint8_t(raw[2 * i]) | uint8_t(raw[2 * i + 1]) << 8) - 32768;
+        sum += double(value) * value;
+    }
+    EXPECT_GT(count, 44100u) << "less than half a second recorded";
+    EXPECT_GT(std::sqrt(sum / std::max<size_t>(count, 1)), 100) << "the drums are silent";
 }
 
 struct Refusal {
@@ -214,7 +249,8 @@ TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
         std::string before;
         shell("find '" + home + "' | sort", 5000, &before);
         Process launcher;
-        ASSERT_TRUE(run_program(&launcher, as_player("launch", home, build_dir() + "/launch/stackswap"),
+        ASSERT_TRUE(run_program(&launcher,
+                                as_player("launch", home, build_dir() + "/launch/stackswap"),
                                 fresh_folder("cwd"), ""));
         ASSERT_TRUE(wait_exit(&launcher, 10000));
         EXPECT_EQ(launcher.status, 1);
