@@ -84,7 +84,11 @@ void first_start(const std::string &command, const std::string &home) {
     press(run, "space", 100);
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
-    EXPECT_EQ(read_file(home + "/.local/share/stackswap/scores"), default_scores());
+    std::string scores = home + "/.local/share/stackswap/scores";
+    EXPECT_EQ(read_file(scores), default_scores());
+    struct stat st;
+    ASSERT_EQ(stat(scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getpwnam(PLAYER.c_str())->pw_uid) << "the game did not run as the player";
 }
 
 } // namespace
@@ -105,7 +109,7 @@ struct Installed : E2e {
 TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly) {
     std::string log;
     int status = shell("cd '" + source_dir() + "' && ./package.sh", 300000, &log);
-    write_file(output_dir() + "/package.log", log);
+    write_file(fresh_folder("package") + "/package.log", log);
     ASSERT_EQ(status, 0) << log;
 
     // lintian's findings, as ./package.sh printed them: no error, and every warning explained
@@ -146,6 +150,16 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
           "/usr/share/icons/hicolor/16x16/apps/org.stackswap.StackSwap.png",
           "/usr/share/icons/hicolor/scalable/apps/org.stackswap.StackSwap.svg"})
         EXPECT_NE(files.find(std::string(path) + "\n"), std::string::npos) << path;
+
+    // Both manual pages, as a player asks for them, render without a warning from groff.
+    for (const char *page : {"stackswap", "stackswap-solid"}) {
+        EXPECT_EQ(
+            shell(std::string("{ MANWIDTH=80 man --warnings 6 ") + page + " 2>&1 >/dev/null; }",
+                  30000, &out),
+            0)
+            << page;
+        EXPECT_EQ(out, "") << page;
+    }
 
     std::string command = exec_line(entry);
     ASSERT_EQ(command, "stackswap");
