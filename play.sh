@@ -16,10 +16,6 @@ esac
 install_missing .ci/packages-game.txt
 build_game stackswap stackswap-solid blocks_dat patches
 
-# The game reads blocks.dat and keeps "scores" in its working directory: a per-user folder, so
-# scores survive rebuilds and fresh clones.
-data="${XDG_DATA_HOME:-$HOME/.local/share}/stackswap"
-mkdir -p "$data"
-cmp -s build/blocks.dat "$data/blocks.dat" || cp build/blocks.dat "$data/blocks.dat"
-cd "$data"
-exec "$top/build/$program"
+# The launcher that is installed as /usr/games/stackswap, made for the build tree: it runs the
+# program in the player's own folder, so scores survive rebuilds and fresh clones.
+exec build/launch/$program

@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 source .ci/setup.sh
 
-install_missing .ci/packages-game.txt .ci/packages-test.txt
+install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt
 build_game
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"

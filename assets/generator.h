@@ -40,6 +40,8 @@ Picture draw_match_background();
 Picture draw_cursor(int phase); // 0 or 1
 Picture draw_chains();
 Picture draw_menu_background();
+// One block tile of colour 1..5, `size` pixels square, at (x, y) (the tiles and the icon).
+void draw_block(cairo_t *cr, double x, double y, double size, int k);
 
 // A bitmap font: 95 glyphs (32..126) of one height, one bit per pixel.
 struct Glyph {
@@ -92,3 +94,7 @@ struct AllAssets {
     BitmapFont text_font, heading_font;
 };
 bool write_contact_sheet(const std::string &path, const AllAssets &all);
+
+// The desktop icon as OUTDIR/stackswap-N.png for each size the menus use, and as
+// OUTDIR/stackswap.svg.
+bool write_icons(const std::string &dir);

@@ -149,7 +149,7 @@ static void symbol_path(cairo_t *cr, int k) {
 
 // One block of colour k, `size` pixels square, at (x, y): a bevelled, glossy tile with its
 // symbol embossed in the middle.
-static void draw_block(cairo_t *cr, double x, double y, double size, int k) {
+void draw_block(cairo_t *cr, double x, double y, double size, int k) {
     Rgb base = BLOCK_COLOURS[k];
     cairo_save(cr);
     cairo_translate(cr, x, y);

@@ -1,0 +1,56 @@
+// The desktop icon: four of the game's block tiles in a dark rounded square, as PNGs at the
+// sizes desktop menus ask for and as SVG.
+#include <cairo-svg.h>
+
+#include <string>
+
+#include "generator.h"
+
+static const int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The icon on a square of `size` units: the well's night blue behind a two-by-two stack of
+// tiles, so that even at 16 pixels it shows four bright colours on dark.
+static void draw_icon(cairo_t *cr, double size) {
+    double corner = size * 0.16;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, size - corner, corner, corner, -1.5708, 0);
+    cairo_arc(cr, size - corner, size - corner, corner, 0, 1.5708);
+    cairo_arc(cr, corner, size - corner, corner, 1.5708, 3.14159);
+    cairo_arc(cr, corner, corner, corner, 3.14159, 4.71239);
+    cairo_close_path(cr);
+    cairo_pattern_t *night = cairo_pattern_create_linear(0, 0, 0, size);
+    cairo_pattern_add_color_stop_rgb(night, 0, 16 / 255.0, 20 / 255.0, 50 / 255.0);
+    cairo_pattern_add_color_stop_rgb(night, 1, 12 / 255.0, 12 / 255.0, 30 / 255.0);
+    cairo_set_source(cr, night);
+    cairo_fill(cr);
+    cairo_pattern_destroy(night);
+
+    // Red, yellow / blue, green: neighbours differ in lightness too, as in the well.
+    double margin = size * 0.07, gap = size * 0.04;
+    double tile = (size - 2 * margin - gap) / 2;
+    const int colours[4] = {1, 2, 4, 3};
+    for (int i = 0; i < 4; i++)
+        draw_block(cr, margin + (i % 2) * (tile + gap), margin + (i / 2) * (tile + gap), tile,
+                   colours[i]);
+}
+
+bool write_icons(const std::string &dir) {
+    bool ok = true;
+    for (int size : ICON_SIZES) {
+        cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t *cr = cairo_create(s);
+        draw_icon(cr, size);
+        cairo_destroy(cr);
+        std::string path = dir + "/stackswap-" + std::to_string(size) + ".png";
+        ok = ok && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(s);
+    }
+    cairo_surface_t *svg = cairo_svg_surface_create((dir + "/stackswap.svg").c_str(), 256, 256);
+    cairo_t *cr = cairo_create(svg);
+    draw_icon(cr, 256);
+    cairo_destroy(cr);
+    cairo_surface_finish(svg);
+    ok = ok && cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(svg);
+    return ok;
+}

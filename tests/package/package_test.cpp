@@ -1,0 +1,280 @@
+// The game as a player gets it: the Debian package built, checked, installed, started from its
+// menu entry by a new user and purged; an install under a scratch prefix; the launcher's refusals.
+// Needs root (apt-get, and a switch to the unprivileged user "nobody" who plays).
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string ID = "org.stackswap.StackSwap";
+const std::string PLAYER = "nobody";
+
+std::string source_dir() {
+    return STACKSWAP_SOURCE_DIR;
+}
+
+// Runs a shell command with its output and errors in *output, at most timeout_ms; its status.
+int shell(const std::string &command, int timeout_ms, std::string *output = nullptr) {
+    std::string out;
+    int status = run_command({"sh", "-c", command + " 2>&1"}, "", timeout_ms, &out);
+    if (output) *output = out;
+    return status;
+}
+
+// A fresh empty folder that belongs to the player.
+std::string player_folder(const std::string &name) {
+    std::string folder = fresh_folder(name);
+    const passwd *player = getpwnam(PLAYER.c_str());
+    if (!player || chown(folder.c_str(), player->pw_uid, player->pw_gid) != 0) return "";
+    return folder;
+}
+
+// A script that runs command as the player with nothing of this process's environment but
+// DISPLAY: HOME (none when empty) and a PATH with the games folder, as a desktop session has.
+std::string as_player(const std::string &name, const std::string &home,
+                      const std::string &command) {
+    std::string script = fresh_folder(name + "-script") + "/run";
+    std::string environment = "PATH=/usr/local/bin:/usr/bin:/bin:/usr/games DISPLAY=\"$DISPLAY\"";
+    if (!home.empty()) environment += " HOME=" + home;
+    write_file(script, "#!/bin/sh\nexec setpriv --reuid=" + PLAYER + " --regid=nogroup " +
+                           "--clear-groups -- env -i " + environment + " sh -c '" + command +
+                           "'\n");
+    chmod(script.c_str(), 0755);
+    return script;
+}
+
+// The command of the desktop entry's main Exec line, without field codes.
+std::string exec_line(const std::string &desktop_entry) {
+    for (const std::string &line : lines_of(read_file(desktop_entry))) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        std::string command = line.substr(5);
+        size_t code = command.find(" %");
+        return code == std::string::npos ? command : command.substr(0, code);
+    }
+    return "";
+}
+
+// A new player's first start through command: the title, the menu, out through the menu with
+// status 0, and the default table left in the player's folder.
+void first_start(const std::string &command, const std::string &home) {
+    GameRun run;
+    std::string why;
+    ASSERT_TRUE(
+        start_game_run(&run, as_player("game", home, command), fresh_folder("cwd"), &why, {}))
+        << why;
+    Image title, picture;
+    pause_ms(1000);
+    ASSERT_TRUE(shoot(run, "title", &title));
+    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
+    EXPECT_GT(picture_agreement(title, picture), 0.95) << "the title picture is not shown";
+    press(run, "space");
+    Image menu;
+    ASSERT_TRUE(shoot(run, "menu", &menu));
+    EXPECT_GT(text_shown(menu, -1, 136, 350, false, "[1] One Player Game", WHITE), 0.9);
+    EXPECT_GT(text_shown(menu, -1, 136, 382, false, "[ESC] Exit the Game", WHITE), 0.9);
+    press(run, "Escape");
+    press(run, "space", 100);
+    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
+    EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
+    std::string scores = home + "/.local/share/stackswap/scores";
+    EXPECT_EQ(read_file(scores), default_scores());
+    struct stat st;
+    ASSERT_EQ(stat(scores.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, getpwnam(PLAYER.c_str())->pw_uid) << "the game did not run as the player";
+}
+
+} // namespace
+
+struct Installed : E2e {
+    bool installed = false;
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "installs a package and switches users: run as root";
+        ASSERT_NE(getpwnam(PLAYER.c_str()), nullptr) << "no user " << PLAYER;
+    }
+    void TearDown() override {
+        stop_everything();
+        if (installed)
+            shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000);
+    }
+};
+
+TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly) {
+    std::string log;
+    int status = shell("cd '" + source_dir() + "' && ./package.sh", 300000, &log);
+    write_file(fresh_folder("package") + "/package.log", log);
+    ASSERT_EQ(status, 0) << log;
+
+    // lintian's findings, as ./package.sh printed them: no error, and every warning explained
+    // in the README.
+    std::string readme = read_file(source_dir() + "/README.md");
+    for (const std::string &line : lines_of(log.substr(log.find("== lintian")))) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        if (line.rfind("W: ", 0) != 0) continue;
+        std::istringstream words(line.substr(3));
+        std::string package, tag;
+        words >> package >> tag;
+        EXPECT_NE(readme.find(tag), std::string::npos) << "not explained in README.md: " << line;
+    }
+
+    std::string deb;
+    ASSERT_EQ(shell("ls " + source_dir() + "/dist/stackswap_*_$(dpkg --print-architecture).deb",
+                    5000, &deb),
+              0);
+    deb = lines_of(deb).back();
+    std::string out;
+    installed = true;
+    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get install -y -q " + deb, 180000, &out), 0)
+        << out;
+    std::string files;
+    ASSERT_EQ(shell("dpkg -L stackswap", 5000, &files), 0) << files;
+
+    std::string entry = "/usr/share/applications/" + ID + ".desktop";
+    EXPECT_EQ(shell("desktop-file-validate " + entry, 30000, &out), 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(shell("appstreamcli validate --no-net /usr/share/metainfo/" + ID + ".metainfo.xml",
+                    60000, &out),
+              0)
+        << out;
+    for (const char *path :
+         {"/usr/games/stackswap", "/usr/games/stackswap-solid",
+          "/usr/lib/games/stackswap/stackswap", "/usr/lib/games/stackswap/allegro.cfg",
+          "/usr/lib/games/stackswap/freepats.cfg", "/usr/share/games/stackswap/blocks.dat",
+          "/usr/share/icons/hicolor/16x16/apps/org.stackswap.StackSwap.png",
+          "/usr/share/icons/hicolor/scalable/apps/org.stackswap.StackSwap.svg"})
+        EXPECT_NE(files.find(std::string(path) + "\n"), std::string::npos) << path;
+
+    // Both manual pages, as a player asks for them, render without a warning from groff.
+    for (const char *page : {"stackswap", "stackswap-solid"}) {
+        EXPECT_EQ(
+            shell(std::string("{ MANWIDTH=80 man --warnings 6 ") + page + " 2>&1 >/dev/null; }",
+                  30000, &out),
+            0)
+            << page;
+        EXPECT_EQ(out, "") << page;
+    }
+
+    std::string command = exec_line(entry);
+    ASSERT_EQ(command, "stackswap");
+    std::string home = player_folder("home");
+    ASSERT_FALSE(home.empty());
+    first_start(command, home);
+    char target[4096] = {};
+    readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
+    EXPECT_STREQ(target, "/usr/share/games/stackswap/blocks.dat");
+
+    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000, &out),
+              0)
+        << out;
+    installed = false;
+    EXPECT_NE(shell("dpkg-query -W -f='${Status}' stackswap | grep -q 'ok installed'", 5000), 0);
+    // Shared folders (/usr/games, /usr/share/icons/...) stay; every file and every folder of
+    // the game's own must have gone.
+    for (const std::string &path : lines_of(files)) {
+        struct stat st;
+        bool own_folder = path.find("stackswap") != std::string::npos;
+        if (lstat(path.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || own_folder))
+            ADD_FAILURE() << "left after purge: " << path;
+    }
+    // The player's scores are the player's.
+    EXPECT_EQ(read_file(home + "/.local/share/stackswap/scores"), default_scores());
+}
+
+TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
+    std::string prefix = fresh_folder("prefix");
+    std::string out;
+    ASSERT_EQ(shell("cmake --install '" + build_dir() + "' --prefix '" + prefix + "'", 60000, &out),
+              0)
+        << out;
+    std::string home = player_folder("home");
+    ASSERT_FALSE(home.empty());
+    first_start(prefix + "/games/stackswap-solid", home);
+    char target[4096] = {};
+    readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
+    EXPECT_EQ(std::string(target), prefix + "/share/games/stackswap/blocks.dat");
+
+    // The music from the installed settings alone: a player of the drums, put beside the
+    // installed programs, must get the software synthesizer (which the library only picks when
+    // it finds a patch set) and be heard.
+    std::string player = prefix + "/lib/games/stackswap/drums_only";
+    ASSERT_TRUE(copy_file(DRUMS_ONLY_PROGRAM, player));
+    chmod(player.c_str(), 0755);
+    std::string sound = fresh_folder("sound");
+    ASSERT_TRUE(
+        write_file(sound + "/asound.conf", "pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                                               sound + "/output.raw\"; format \"raw\" }\n"));
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
+    Process drums;
+    ASSERT_TRUE(
+        run_program(&drums, player, game_folder("music"), x.display,
+                    {"STACKSWAP_MIDI_ENTRY=10", "STACKSWAP_SECONDS=4",
+                     "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf"}));
+    ASSERT_TRUE(wait_exit(&drums, 30000));
+    std::string log = read_file(drums.stdout_path);
+    EXPECT_EQ(drums.status, 0) << read_file(drums.stderr_path);
+    EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
+    // Unsigned 16-bit samples: the level around the middle value.
+    std::string raw = read_file(sound + "/output.raw");
+    double sum = 0;
+    size_t count = raw.size() / 2;
+    for (size_t i = 0; i < count; i++) {
+        int value = (uint8_t(raw[2 * i]) | uint8_t(raw[2 * i + 1]) << 8) - 32768;
+        sum += double(value) * value;
+    }
+    EXPECT_GT(count, 44100u) << "less than half a second recorded";
+    EXPECT_GT(std::sqrt(sum / std::max<size_t>(count, 1)), 100) << "the drums are silent";
+}
+
+struct Refusal {
+    const char *what;
+    const char *home;    // "" for none; "HOME" a fresh folder of the player's
+    const char *prepare; // shell command run as root in that folder first
+    const char *folder;  // the folder the message must name, HOME replaced
+};
+
+const Refusal refusals[] = {
+    {"no HOME", "", "", "$HOME/.local/share/stackswap"},
+    {"a read-only home", "HOME", "chown root:root . && chmod 755 .", "HOME/.local/share/stackswap"},
+    {"a file where the folder should be", "HOME",
+     "mkdir -p .local/share && touch .local/share/stackswap", "HOME/.local/share/stackswap"},
+    {"a folder the player cannot write", "HOME",
+     "mkdir -p .local/share/stackswap && chown -R root:root .local", "HOME/.local/share/stackswap"},
+};
+
+TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
+    for (const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        std::string home, folder = refusal.folder;
+        if (std::string(refusal.home) == "HOME") {
+            home = player_folder("home");
+            ASSERT_FALSE(home.empty());
+            ASSERT_EQ(shell(std::string("cd '" + home + "' && ") + refusal.prepare, 5000), 0);
+            folder.replace(0, 4, home);
+        }
+        std::string before;
+        shell("find '" + home + "' | sort", 5000, &before);
+        Process launcher;
+        ASSERT_TRUE(run_program(&launcher,
+                                as_player("launch", home, build_dir() + "/launch/stackswap"),
+                                fresh_folder("cwd"), ""));
+        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        EXPECT_EQ(launcher.status, 1);
+        std::vector<std::string> message = lines_of(read_file(launcher.stderr_path));
+        ASSERT_EQ(message.size(), 1u) << read_file(launcher.stderr_path);
+        EXPECT_NE(message[0].find(folder), std::string::npos) << message[0];
+        if (!home.empty()) {
+            std::string after;
+            shell("find '" + home + "' | sort", 5000, &after);
+            EXPECT_EQ(after, before) << "the launcher changed the home";
+        }
+    }
+}
