@@ -1,4 +1,5 @@
-// High scores: the ten-row table, its "scores" file, the name entry and the table screen.
+// High scores: the ten-row table, its order and its "scores" file, the name entry and the table
+// screen.
 #pragma once
 #include <cstdint>
 
