@@ -7,6 +7,7 @@
 
 #include <allegro.h>
 
+#include "present/present.h"
 #include "shell/shell.h"
 #include "well/well.h"
 
@@ -93,8 +94,8 @@ void restart_match(BITMAP *back_buffer) {
     srand(MATCH_SEED);
     create_players(2);
     if (back_buffer) {
-        place_well(0, back_buffer, 64, 48);
-        place_well(1, back_buffer, 384, 48);
+        for (uint8_t i = 0; i < 2; i++)
+            place_well(i, back_buffer, WELL_LEFT[i], WELL_TOP);
     }
 }
 
@@ -109,7 +110,7 @@ const std::vector<RecordedTick> &recorded_match() {
     if (!recording.empty()) return recording;
     restart_match(nullptr);
     uint32_t bot_random = MATCH_SEED;
-    for (int t = 0; t < 7200; t++) {
+    for (int t = 0; t < MATCH_TICKS; t++) {
         RecordedTick tick;
         for (int i = 0; i < 2; i++) {
             tick.input[i] = {players[i].cursor_row, players[i].cursor_col, false};

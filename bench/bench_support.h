@@ -18,7 +18,7 @@ struct RecordedTick {
 };
 
 // A busy two-player match from a fixed seed: each player swaps every few ticks, picking a swap
-// that makes a line where there is one. Stops at 7200 ticks or at a top-out.
+// that makes a line where there is one. Stops at a whole match's ticks or at a top-out.
 const std::vector<RecordedTick> &recorded_match();
 // Starts the recorded match afresh: same seed, new players (placed on back_buffer when given).
 void restart_match(struct BITMAP *back_buffer);

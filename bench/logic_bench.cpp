@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "present/present.h"
+#include "shell/shell.h"
 #include "well/well.h"
 
 // update_players and update_popups for both wells, over a replay of the recorded match.
@@ -23,7 +25,7 @@ static void OneLogicTick(benchmark::State &state) {
 }
 BENCHMARK(OneLogicTick)->Unit(benchmark::kMicrosecond);
 
-// A whole match of up to 7200 ticks without drawing.
+// A whole match of up to MATCH_TICKS ticks without drawing.
 static void WholeMatchWithoutDrawing(benchmark::State &state) {
     const std::vector<RecordedTick> &match = recorded_match();
     for (auto _ : state) {
@@ -36,6 +38,6 @@ static void WholeMatchWithoutDrawing(benchmark::State &state) {
     state.counters["ticks"] = double(match.size());
     state.counters["score_1"] = players[0].score;
     state.counters["score_2"] = players[1].score;
-    state.counters["budget_ms"] = 7200 * 1000.0 / 60;
+    state.counters["budget_ms"] = MATCH_TICKS * 1000.0 / TICKS_PER_SECOND;
 }
 BENCHMARK(WholeMatchWithoutDrawing)->Unit(benchmark::kMillisecond);

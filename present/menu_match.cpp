@@ -13,10 +13,6 @@ constexpr int RECORDED_SPEED = 1000;   // play_sample frequency of a sample's ow
 constexpr int32_t WARNING_TICKS = 900; // 15 seconds left
 constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
 constexpr int RESULTS_PAUSE = 3000;    // milliseconds
-constexpr int FRAME_ALPHA = 128;
-
-constexpr int16_t WELL_TOP = 48;
-constexpr int16_t WELL_LEFT[2] = {64, 384};
 constexpr int16_t FRAME_MARGIN = 4; // pixels of frame around a well
 
 struct MenuLine {
@@ -40,18 +36,6 @@ static void stretch_whole(BITMAP *picture, BITMAP *target) {
     stretch_blit(picture, target, 0, 0, picture->w, picture->h, 0, 0, target->w, target->h);
 }
 
-void draw_frame(BITMAP *bitmap, int16_t x, int16_t y, int16_t width, int16_t height) {
-    int x2 = x + width - 1;
-    int y2 = y + height - 1;
-    set_trans_blender(0, 0, 0, FRAME_ALPHA);
-    drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
-    rectfill(bitmap, x + 4, y + 4, x2 - 4, y2 - 4, black);
-    rect(bitmap, x + 3, y + 3, x2 - 3, y2 - 3, black);
-    rect(bitmap, x + 2, y + 2, x2 - 2, y2 - 2, white);
-    rect(bitmap, x + 1, y + 1, x2 - 1, y2 - 1, white);
-    rect(bitmap, x, y, x2, y2, black);
-}
-
 void prepare_screens(MatchRound *round) {
     round->back_buffer = create_screen_bitmap();
     round->match_background = create_screen_bitmap();
@@ -64,7 +48,8 @@ void prepare_screens(MatchRound *round) {
     for (int y = 0; y < SCREEN_HEIGHT; y += 2)
         line(round->match_background, 0, y, SCREEN_WIDTH - 1, y, black);
     blit(round->menu_background, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    draw_frame(round->match_background, 280, 124, 80, 40);
+    draw_frame(round->match_background, CLOCK_FRAME.x, CLOCK_FRAME.y, CLOCK_FRAME.width,
+               CLOCK_FRAME.height);
 }
 
 void release_screens(MatchRound *round) {

@@ -6,29 +6,24 @@
 #include "shell/shell.h"
 #include "well/well.h"
 
-constexpr int SCORE_TOP = 12;
-constexpr int LEFT_SCORE_X = 64;     // player 1's score starts here
-constexpr int RIGHT_SCORE_END = 576; // player 2's score ends here
-constexpr int CLOCK_CENTRE = 320;
-constexpr int CLOCK_TOP = 130;
 constexpr int TICKS_PER_MINUTE = 60 * TICKS_PER_SECOND;
 constexpr int RESULTS_ALPHA = 192; // the wells keep a quarter of their brightness
 constexpr int BANNER_SHADOW = 2;   // pixels right and down
 
-static void restore(BITMAP *back_buffer, BITMAP *match_background, int x, int y, int w, int h) {
-    blit(match_background, back_buffer, x, y, x, y, w, h);
+static void restore(BITMAP *back_buffer, BITMAP *match_background, const ScreenBox &box) {
+    blit(match_background, back_buffer, box.x, box.y, box.x, box.y, box.width, box.height);
 }
 
 void draw_scoreboard(BITMAP *back_buffer, BITMAP *match_background) {
     FONT *text_font = asset_font(TEXT_FONT);
     char text[32];
 
-    restore(back_buffer, match_background, 64, 14, 100, 24);
+    restore(back_buffer, match_background, LEFT_SCORE_BOX);
     textprintf_ex(back_buffer, text_font, LEFT_SCORE_X, SCORE_TOP, white, -1, "%i",
                   players[0].score);
 
     if (player_count == 2) {
-        restore(back_buffer, match_background, 476, 14, 100, 24);
+        restore(back_buffer, match_background, RIGHT_SCORE_BOX);
         snprintf(text, sizeof text, "%i", players[1].score);
         int width = text_length(text_font, text);
         textprintf_ex(back_buffer, text_font, RIGHT_SCORE_END - width, SCORE_TOP, white, -1, "%i",
@@ -38,7 +33,7 @@ void draw_scoreboard(BITMAP *back_buffer, BITMAP *match_background) {
     int minutes = time_left / TICKS_PER_MINUTE;
     int seconds = (time_left - TICKS_PER_MINUTE * minutes) / TICKS_PER_SECOND;
     snprintf(text, sizeof text, "%i:%02i", minutes, seconds);
-    restore(back_buffer, match_background, 290, 130, 60, 25);
+    restore(back_buffer, match_background, CLOCK_BOX);
     int width = text_length(text_font, text);
     textprintf_ex(back_buffer, text_font, CLOCK_CENTRE - width / 2, CLOCK_TOP, white, -1, "%i:%02i",
                   minutes, seconds);

@@ -1,4 +1,5 @@
-// High scores: the ten-row table, its "scores" file, the name entry and the table screen.
+// High scores: the ten-row table, its order and its "scores" file, the name entry and the table
+// screen.
 #pragma once
 #include <cstdint>
 
@@ -17,11 +18,36 @@ extern ScoreTable score_table;
 
 void load_scores();
 // Writes the table to "scores" in place of the old file. Returns null on success, otherwise
-// a sentence saying which file could not be written and why; the old file is then left whole.
+// a sentence saying which file could not be written and why, kept in a static buffer until the
+// next save; the old file is then left whole.
 const char *save_scores();
 // Called between writing the new file in full and putting it in place of "scores"; tests use it
 // to stand in for a crash at that moment. Null in the game.
 extern void (*after_scores_written)();
+
+// The table's order: the first row whose score is not higher takes a new entry, so an equal score
+// goes above. A stored score counts by its leading digits (none make 0) and stops at the 32-bit
+// limits. The row the score would take, or -1 when it is below every row.
+int table_row_for(int32_t score);
+// Puts name and score into row (0..9): the rows from there move down one and the last one goes.
+void insert_score(int row, const char *name, int32_t score);
+
+// The score screens' layout (pixels; texts centred on the screen unless said) and what they read.
+constexpr int16_t NEW_HIGH_SCORE_TOP = 100; // the name entry's heading
+constexpr int16_t NAME_PROMPT_TOP = 200;
+constexpr int16_t NAME_TOP = 250; // the name being typed
+constexpr int16_t TABLE_HEADING_TOP = 16;
+constexpr int16_t TABLE_ROW_TOP = 95; // row 0; each row below is TABLE_ROW_PITCH lower
+constexpr int16_t TABLE_ROW_PITCH = 32;
+constexpr int16_t TABLE_NAME_CENTRE = 220;  // screen x the names are centred on
+constexpr int16_t TABLE_SCORE_CENTRE = 420; // screen x the scores are centred on
+// The typed name's green, as makecol takes it.
+constexpr int NAME_RED = 0;
+constexpr int NAME_GREEN = 192;
+constexpr int NAME_BLUE = 0;
+// readkey()'s character for the keys that edit the name besides letters and space.
+constexpr int BACKSPACE_CHAR = 8;
+constexpr int ENTER_CHAR = 13;
 
 void enter_high_scores();
 void high_score_dialog(const char *initial_name, int32_t score);

@@ -1,7 +1,5 @@
 // The name entry after a match and the table screen, both over a darkened copy of the screen.
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "fields.h"
@@ -10,7 +8,6 @@
 #include "well/well.h"
 
 constexpr int BACKDROP_ALPHA = 192;
-constexpr int NAME_TOP = 250;        // pixels
 constexpr int NAME_BAND_HEIGHT = 50; // pixels wiped behind the name before each redraw
 
 void draw_shadow_text(BITMAP *target, FONT *text_font, int16_t x, int16_t y, int colour,
@@ -19,23 +16,6 @@ void draw_shadow_text(BITMAP *target, FONT *text_font, int16_t x, int16_t y, int
     // textout_ex never reads the text as a format; -1 keeps the background.
     textout_ex(target, text_font, text, x - half + 2, y + 2, black, -1);
     textout_ex(target, text_font, text, x - half, y, colour, -1);
-}
-
-// A stored score as a number: leading digits count, anything else makes 0, and a number too
-// large for 32 bits counts as the largest one instead of wrapping.
-static int32_t score_value(const char *field) {
-    char text[SCORE_FIELD];
-    copy_field(text, field);
-    long value = strtol(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-static int target_row(int32_t score) {
-    for (int row = 0; row < SCORE_ROWS; row++)
-        if (score >= score_value(score_table.score_texts[row])) return row;
-    return -1;
 }
 
 // The two screen copies every score screen works on; false (nothing left made) if either fails.
@@ -71,7 +51,7 @@ static bool is_name_character(int code) {
 // the name as it stands, or the offered one if nothing is left, so no score is lost.
 static void edit_name(BITMAP *backdrop, char name[NAME_MAX_TYPED + 1], const char *offered) {
     FONT *text_font = asset_font(TEXT_FONT);
-    int green = makecol(0, 192, 0);
+    int green = makecol(NAME_RED, NAME_GREEN, NAME_BLUE);
     for (;;) {
         vsync();
         blit(backdrop, screen, 0, NAME_TOP, 0, NAME_TOP, SCREEN_WIDTH, NAME_BAND_HEIGHT);
@@ -88,23 +68,23 @@ static void edit_name(BITMAP *backdrop, char name[NAME_MAX_TYPED + 1], const cha
                 name[length] = static_cast<char>(code);
                 name[length + 1] = '\0';
             }
-        } else if (code == 8) {
+        } else if (code == BACKSPACE_CHAR) {
             if (length > 0) name[length - 1] = '\0';
-        } else if (code == 13 && length > 0) {
+        } else if (code == ENTER_CHAR && length > 0) {
             return;
         }
     }
 }
 
 void high_score_dialog(const char *initial_name, int32_t score) {
-    int row = target_row(score);
+    int row = table_row_for(score);
     if (row < 0) return;
     BITMAP *saved_screen, *backdrop;
     if (!make_copies(&saved_screen, &backdrop)) return;
     darken_copy(saved_screen, backdrop);
-    draw_shadow_text(backdrop, asset_font(HEADING_FONT), SCREEN_WIDTH / 2, 100, highlight,
-                     "New High Score!");
-    draw_shadow_text(backdrop, asset_font(TEXT_FONT), SCREEN_WIDTH / 2, 200, white,
+    draw_shadow_text(backdrop, asset_font(HEADING_FONT), SCREEN_WIDTH / 2, NEW_HIGH_SCORE_TOP,
+                     highlight, "New High Score!");
+    draw_shadow_text(backdrop, asset_font(TEXT_FONT), SCREEN_WIDTH / 2, NAME_PROMPT_TOP, white,
                      "Enter your Name:");
     blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 
@@ -114,12 +94,7 @@ void high_score_dialog(const char *initial_name, int32_t score) {
     put_back(saved_screen, backdrop);
     if (name[0] == '\0') return;
 
-    for (int k = SCORE_ROWS - 2; k >= row; k--) {
-        memcpy(score_table.names[k + 1], score_table.names[k], SCORE_FIELD);
-        memcpy(score_table.score_texts[k + 1], score_table.score_texts[k], SCORE_FIELD);
-    }
-    snprintf(score_table.names[row], SCORE_FIELD, "%s", name);
-    snprintf(score_table.score_texts[row], SCORE_FIELD, "%i", score);
+    insert_score(row, name, score);
 }
 
 void enter_high_scores() {
@@ -134,16 +109,16 @@ void show_high_scores() {
     BITMAP *saved_screen, *backdrop;
     if (!make_copies(&saved_screen, &backdrop)) return;
     darken_copy(saved_screen, backdrop);
-    draw_shadow_text(backdrop, asset_font(HEADING_FONT), SCREEN_WIDTH / 2, 16, highlight,
-                     "HIGH SCORES");
+    draw_shadow_text(backdrop, asset_font(HEADING_FONT), SCREEN_WIDTH / 2, TABLE_HEADING_TOP,
+                     highlight, "HIGH SCORES");
     FONT *text_font = asset_font(TEXT_FONT);
     for (int row = 0; row < SCORE_ROWS; row++) {
         char text[SCORE_FIELD];
-        int16_t top = 95 + 32 * row;
+        int16_t top = TABLE_ROW_TOP + TABLE_ROW_PITCH * row;
         copy_field(text, score_table.names[row]);
-        draw_shadow_text(backdrop, text_font, 220, top, white, text);
+        draw_shadow_text(backdrop, text_font, TABLE_NAME_CENTRE, top, white, text);
         copy_field(text, score_table.score_texts[row]);
-        draw_shadow_text(backdrop, text_font, 420, top, white, text);
+        draw_shadow_text(backdrop, text_font, TABLE_SCORE_CENTRE, top, white, text);
     }
     blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     flush_keys();

@@ -10,14 +10,16 @@ int main() {
     start_up();
 
     load_scores();
-    scores_loaded = true;
+    // From here on a fatal exit saves the table first, so no entered name is lost.
+    before_fatal_exit = save_scores;
     cut_chain_images();
     run_title_effect();
     while (!close_requested && menu_and_match()) {
     }
     run_title_effect();
 
-    scores_loaded = false;
+    // A failing final save is reported once, not saved again by the fatal exit.
+    before_fatal_exit = nullptr;
     if (const char *failure = save_scores()) fatal_error(failure);
     return 0;
 }

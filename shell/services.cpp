@@ -3,11 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "scores/scores.h"
 #include "shell.h"
 
 std::atomic<bool> close_requested{false};
-bool scores_loaded = false;
+const char *(*before_fatal_exit)() = nullptr;
 void (*sound_hook)(AssetEntry, int, int) = nullptr;
 void (*before_key_wait)() = nullptr;
 
@@ -35,9 +34,10 @@ void rest_unless_closed(int ms) {
 
 void fatal_error(const char *what) {
     std::string message = what;
-    if (scores_loaded) {
-        scores_loaded = false;
-        if (const char *failure = save_scores()) message += std::string("\n") + failure;
+    if (const char *(*hook)() = before_fatal_exit) {
+        // Cleared first: a fatal error inside the hook must not run it again.
+        before_fatal_exit = nullptr;
+        if (const char *failure = hook()) message += std::string("\n") + failure;
     }
     fprintf(stderr, "%s\n", message.c_str());
     fflush(stderr);

@@ -12,7 +12,9 @@ constexpr int TICKS_PER_SECOND = 60;
 constexpr int SCREEN_WIDTH = 640;  // pixels
 constexpr int SCREEN_HEIGHT = 480; // pixels
 
-extern std::atomic<uint32_t> tick_count; // ticks since start-up; written only by tick_handler
+// Ticks since start-up: start_up zeroes it before the timer runs, then only tick_handler advances
+// it (tests set it directly).
+extern std::atomic<uint32_t> tick_count;
 extern int white;                        // makecol(255, 255, 255) in the screen's format
 extern int black;                        // makecol(0, 0, 0)
 extern int highlight;                    // makecol(255, 255, 192)
@@ -48,6 +50,8 @@ extern void (*before_key_wait)();
 void rest_unless_closed(int ms);
 
 // Says what failed (message box and standard error) and ends the process with status 1.
-// Once the high-score table has been loaded, it is written first so that no entered name is lost.
+// before_fatal_exit, when set, runs first, once; a sentence it returns is added on a new line.
 [[noreturn]] void fatal_error(const char *what);
-extern bool scores_loaded; // set by the flow once load_scores has run
+// What must happen before a fatal exit (the flow saves the high-score table here); returns null,
+// or a sentence saying what it could not do. Null while there is nothing to do.
+extern const char *(*before_fatal_exit)();

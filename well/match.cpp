@@ -1,5 +1,6 @@
 // Lines of three or more equal blocks at rest: one clear, one sound, one award and one popup per
-// tick, however many lines were found.
+// tick, however many lines were found; and the score they award.
+#include <climits>
 #include <cmath>
 
 #include "shell/shell.h"
@@ -9,6 +10,11 @@ constexpr int BASE_AWARD = 10;        // points of a clear at chain 0, doubled p
 constexpr int CHAIN_LIMIT = 127;      // chain stops here rather than wrap
 constexpr int CLEAR_FREQUENCY = 2000; // the clear sound an octave up
 constexpr int PAN_STEP = 255;         // hard left for the first player, hard right for the second
+
+void add_score(Player *player, double amount) {
+    double sum = static_cast<double>(player->score) + amount;
+    player->score = sum >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
 
 static bool links(const Cell &a, const Cell &b) {
     return a.state == IDLE && b.state == IDLE && a.colour != 0 && a.colour == b.colour;

@@ -8,9 +8,9 @@ BITMAP *chain_images[CHAIN_IMAGE_COUNT];
 Popup *popups;
 
 constexpr int POPUP_LIFE = 32; // updates a popup moves before it goes
-constexpr int WELL_TOP_Y = 48; // screen y of the wells' top edge; popups vanish there
 
-// Entry 6 is not needed once cut; a second call keeps the pictures of the first.
+// The strip is freed once cut and its entry left null; a second call keeps the pictures of the
+// first.
 void cut_chain_images() {
     BITMAP *strip = asset_bitmap(CHAIN_BMP);
     if (strip) {
@@ -56,10 +56,10 @@ void update_popups() {
     }
 }
 
-// Newest first, so an older popup covers a newer one.
+// Newest first, so an older popup covers a newer one. Popups vanish at the wells' top edge.
 void draw_popups(BITMAP *target) {
     for (const Popup *popup = popups; popup; popup = popup->next)
-        if (popup->y > WELL_TOP_Y) draw_sprite(target, popup->image, popup->x, popup->y);
+        if (popup->y > WELL_TOP) draw_sprite(target, popup->image, popup->x, popup->y);
 }
 
 void clear_popups() {

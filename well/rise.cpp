@@ -1,6 +1,5 @@
 // The stack's rise: a pixel at a time, faster with the score or the raise key, and a new
 // incoming row every 32 pixels.
-#include <climits>
 #include <cstdlib>
 
 #include "steps.h"
@@ -11,11 +10,6 @@ constexpr int SCORE_PER_STEP = 10; // points that take one tick off the delay
 
 static bool raise_held(const Player *player) {
     return key[player->keys[KEY_ROLE_RAISE]] != 0;
-}
-
-void add_score(Player *player, double amount) {
-    double sum = static_cast<double>(player->score) + amount;
-    player->score = sum >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
 // Every column moves up a row; a fresh incoming row comes in below. True on a top-out.

@@ -18,8 +18,8 @@ bool rise_step(Player *player);
 void gravity_pass(Player *player);
 // Match scans and the start of a clear; index sets the sound's pan.
 void match_step(Player *player, int index);
+// Adds to the score, stopping at the largest value it can hold; the rise adds a point too.
+void add_score(Player *player, double amount);
 void group_pass(Player *player);
 // Frees a list of groups with their members.
 void free_groups(ActionGroup **list);
-// Adds to the score, stopping at the largest value it can hold.
-void add_score(Player *player, double amount);

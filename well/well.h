@@ -1,5 +1,6 @@
 // Well simulation: the one way in. Player records, their cells and action groups, the tick
-// update, and the chain popups. Nothing here draws except draw_popups.
+// update, and the chain popups. The well makes its own pictures (block tiles, backgrounds, chain
+// pictures) but puts nothing on the screen except draw_popups.
 #pragma once
 #include <cstdint>
 
@@ -38,6 +39,10 @@ struct ActionGroup {
     uint8_t kind;       // GroupKind
     ActionGroup *next;  // older group
 };
+
+// Where the wells sit on the screen (Player::well_x, well_y): player 1 left, player 2 right.
+constexpr int16_t WELL_TOP = 48;            // screen y of both wells' top edge
+constexpr int16_t WELL_LEFT[2] = {64, 384}; // screen x of each player's well
 
 // Order of Player::keys.
 enum PlayerKey { KEY_ROLE_UP, KEY_ROLE_DOWN, KEY_ROLE_LEFT, KEY_ROLE_RIGHT, KEY_ROLE_SWAP,

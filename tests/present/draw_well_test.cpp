@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int VIEW_X = 64, VIEW_Y = 48; // where the well sits in the back buffer
+constexpr int VIEW_X = WELL_LEFT[0], VIEW_Y = WELL_TOP; // where the well sits in the back buffer
 
 class DrawWell : public testing::Test {
   protected:
@@ -182,8 +182,8 @@ TEST_F(DrawWell, DrawWellsDrawsEveryPlayer) {
     make_test_players(2, back_buffer);
     p = &players[0];
     draw_wells();
-    EXPECT_EQ(rgb_at(back_buffer, 64, 48), background());
-    EXPECT_EQ(rgb_at(back_buffer, 384 + 191, 48 + 300), background());
+    EXPECT_EQ(rgb_at(back_buffer, WELL_LEFT[0], WELL_TOP), background());
+    EXPECT_EQ(rgb_at(back_buffer, WELL_LEFT[1] + 191, WELL_TOP + 300), background());
     EXPECT_EQ(rgb_at(back_buffer, 300, 300), rgb_of(sentinel));
 }
 

@@ -54,7 +54,7 @@ class MatchLoop : public testing::Test {
     }
     int frames() const { return vsync_count - vsyncs_before; }
     bool frame_on_screen() {
-        return rgb_at(screen, 64 + 10, 48 + 10) == rgb_of(fixture_well_colour);
+        return rgb_at(screen, WELL_LEFT[0] + 10, WELL_TOP + 10) == rgb_of(fixture_well_colour);
     }
 };
 

@@ -217,21 +217,23 @@ TEST_F(StartMatch, SetsUpTheWellsTheClockAndTheSounds) {
         release_screens(&round);
         prepare_screens(&round);
         played_sounds.clear();
-        Rgb plain = rgb_at(round.match_background, 381, 300);
+        // A column of each well's frame, 3 pixels left of the well.
+        const int left_frame = WELL_LEFT[0] - 3, right_frame = WELL_LEFT[1] - 3;
+        Rgb plain = rgb_at(round.match_background, right_frame, 300);
         spawn_popup(1, 200, 100);
         simulate_keypress(press(KEY_X));
         tick_count = 1234;
 
         start_match(&round, c.count);
         ASSERT_EQ(player_count, c.count);
-        EXPECT_EQ(players[0].view->x_ofs, 64);
-        EXPECT_EQ(players[0].view->y_ofs, 48);
+        EXPECT_EQ(players[0].view->x_ofs, WELL_LEFT[0]);
+        EXPECT_EQ(players[0].view->y_ofs, WELL_TOP);
         if (c.count == 2) {
-            EXPECT_EQ(players[1].view->x_ofs, 384);
+            EXPECT_EQ(players[1].view->x_ofs, WELL_LEFT[1]);
         }
-        EXPECT_NE(rgb_at(round.match_background, 61, 300), plain);
-        EXPECT_EQ(rgb_at(round.match_background, 381, 300) != plain, c.right_frame);
-        for (int x : {0, 61, 300, 381, 639})
+        EXPECT_NE(rgb_at(round.match_background, left_frame, 300), plain);
+        EXPECT_EQ(rgb_at(round.match_background, right_frame, 300) != plain, c.right_frame);
+        for (int x : {0, left_frame, 300, right_frame, 639})
             EXPECT_EQ(rgb_at(round.back_buffer, x, 300), rgb_at(round.match_background, x, 300));
         EXPECT_EQ(time_left, MATCH_TICKS);
         EXPECT_EQ(round.ticks_done, 1234u);

@@ -57,8 +57,8 @@ void make_test_players(uint8_t count, BITMAP *back_buffer) {
         Player &p = players[i];
         p.background = create_bitmap(WELL_WIDTH, WELL_HEIGHT);
         clear_to_color(p.background, fixture_well_colour);
-        p.well_x = i == 0 ? 64 : 384;
-        p.well_y = 48;
+        p.well_x = WELL_LEFT[i];
+        p.well_y = WELL_TOP;
         p.view = create_sub_bitmap(back_buffer, p.well_x, p.well_y, WELL_WIDTH, WELL_HEIGHT);
         p.cursor_frames[0] = static_cast<BITMAP *>(assets[CURSOR_A_BMP].dat);
         p.cursor_frames[1] = static_cast<BITMAP *>(assets[CURSOR_B_BMP].dat);

@@ -30,8 +30,9 @@ void make_test_chain_images();
 
 // Six 32x32 tiles of the test catalogue's colours in block_tiles, replacing any earlier set.
 void make_test_tiles();
-// count players with views in back_buffer at (64, 48) and (384, 48): empty wells over a plain
-// background, a full incoming row, scroll 0, cursor at row 5 column 2, keys on no key.
+// count players with views in back_buffer where the game puts them (WELL_LEFT, WELL_TOP): empty
+// wells over a plain background, a full incoming row, scroll 0, cursor at row 5 column 2, keys on
+// no key.
 void make_test_players(uint8_t count, BITMAP *back_buffer);
 // Frees what make_test_players made, groups left by the simulation included.
 void free_test_players();

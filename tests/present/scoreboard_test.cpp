@@ -10,13 +10,6 @@
 
 namespace {
 
-struct Area {
-    int x, y, w, h;
-};
-constexpr Area LEFT_SCORE{64, 14, 100, 24};
-constexpr Area RIGHT_SCORE{476, 14, 100, 24};
-constexpr Area CLOCK{290, 130, 60, 25};
-
 class Scoreboard : public testing::Test {
   protected:
     BITMAP *back_buffer = nullptr;
@@ -40,13 +33,13 @@ class Scoreboard : public testing::Test {
 
     // Pixels of area in the back buffer that differ from the match background with text printed
     // in white at (x, y).
-    int differences(Area area, const std::string &text, int x, int y) {
+    int differences(const ScreenBox &area, const std::string &text, int x, int y) {
         BITMAP *expected = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
         blit(match_background, expected, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         textout_ex(expected, asset_font(TEXT_FONT), text.c_str(), x, y, white, -1);
         int count = 0;
-        for (int j = area.y; j < area.y + area.h; j++)
-            for (int i = area.x; i < area.x + area.w; i++)
+        for (int j = area.y; j < area.y + area.height; j++)
+            for (int i = area.x; i < area.x + area.width; i++)
                 if (rgb_at(back_buffer, i, j) != rgb_at(expected, i, j)) count++;
         destroy_bitmap(expected);
         return count;
@@ -68,11 +61,13 @@ TEST_F(Scoreboard, ClockShowsMinutesAndWholeSeconds) {
         SCOPED_TRACE(c.ticks);
         time_left = c.ticks;
         draw_scoreboard(back_buffer, match_background);
-        EXPECT_EQ(differences(CLOCK, c.text, 320 - width_of(c.text) / 2, 130), 0);
+        EXPECT_EQ(differences(CLOCK_BOX, c.text, CLOCK_CENTRE - width_of(c.text) / 2, CLOCK_TOP),
+                  0);
     }
 }
 
-// Player 1's score starts at x 64, player 2's ends at x 576, whatever their lengths.
+// Player 1's score starts at its well's left edge, player 2's ends at its well's right edge,
+// whatever their lengths.
 TEST_F(Scoreboard, ScoresStartAndEndAboveTheirWells) {
     const struct {
         int32_t left, right;
@@ -84,8 +79,10 @@ TEST_F(Scoreboard, ScoresStartAndEndAboveTheirWells) {
         std::string left = std::to_string(c.left), right = std::to_string(c.right);
         SCOPED_TRACE(left + " " + right);
         draw_scoreboard(back_buffer, match_background);
-        EXPECT_EQ(differences(LEFT_SCORE, left, 64, 12), 0);
-        EXPECT_EQ(differences(RIGHT_SCORE, right, 576 - width_of(right), 12), 0);
+        EXPECT_EQ(differences(LEFT_SCORE_BOX, left, WELL_LEFT[0], SCORE_TOP), 0);
+        EXPECT_EQ(differences(RIGHT_SCORE_BOX, right, WELL_LEFT[1] + WELL_WIDTH - width_of(right),
+                              SCORE_TOP),
+                  0);
     }
 }
 
@@ -93,9 +90,9 @@ TEST_F(Scoreboard, OnePlayerLeavesTheRightScoreAreaAlone) {
     make_test_players(1, back_buffer);
     players[0].score = 40;
     draw_scoreboard(back_buffer, match_background);
-    EXPECT_EQ(differences(LEFT_SCORE, "40", 64, 12), 0);
-    for (int x = RIGHT_SCORE.x; x < RIGHT_SCORE.x + RIGHT_SCORE.w; x += 3)
-        for (int y = RIGHT_SCORE.y; y < RIGHT_SCORE.y + RIGHT_SCORE.h; y += 3)
+    EXPECT_EQ(differences(LEFT_SCORE_BOX, "40", WELL_LEFT[0], SCORE_TOP), 0);
+    for (int x = RIGHT_SCORE_BOX.x; x < RIGHT_SCORE_BOX.x + RIGHT_SCORE_BOX.width; x += 3)
+        for (int y = RIGHT_SCORE_BOX.y; y < RIGHT_SCORE_BOX.y + RIGHT_SCORE_BOX.height; y += 3)
             ASSERT_EQ(rgb_at(back_buffer, x, y), rgb_of(sentinel)) << x << "," << y;
 }
 
@@ -161,8 +158,8 @@ TEST_F(Results, WellsDarkenAndOnePlayerGetsNoBanner) {
     EXPECT_EQ(rgb_at(players[0].view, 0, 0), darkened);
     EXPECT_EQ(rgb_at(players[0].view, 191, 383), darkened);
     EXPECT_EQ(rgb_at(players[0].view, 96, 192), darkened);
-    EXPECT_EQ(rgb_at(back_buffer, 64 + 192, 48 + 100), rgb_of(sentinel));
-    EXPECT_EQ(rgb_at(back_buffer, 64 + 100, 48 + 384), rgb_of(sentinel));
+    EXPECT_EQ(rgb_at(back_buffer, WELL_LEFT[0] + WELL_WIDTH, WELL_TOP + 100), rgb_of(sentinel));
+    EXPECT_EQ(rgb_at(back_buffer, WELL_LEFT[0] + 100, WELL_TOP + WELL_HEIGHT), rgb_of(sentinel));
     for (int y = 0; y < WELL_HEIGHT; y++)
         for (int x = 0; x < WELL_WIDTH; x++)
             ASSERT_NE(rgb_at(players[0].view, x, y), rgb_of(white)) << x << "," << y;

@@ -40,8 +40,8 @@ static int letter(char c) {
     return key_value(c == ' ' ? KEY_SPACE : code, c);
 }
 
-static const int ENTER = key_value(KEY_ENTER, 13);
-static const int BACKSPACE = key_value(KEY_BACKSPACE, 8);
+static const int ENTER = key_value(KEY_ENTER, ENTER_CHAR);
+static const int BACKSPACE = key_value(KEY_BACKSPACE, BACKSPACE_CHAR);
 
 static std::vector<int> typed(const std::string &text) {
     std::vector<int> keys;
@@ -102,6 +102,10 @@ static testing::AssertionResult shows_text(BITMAP *b, int left, int top, int col
 static testing::AssertionResult shows_centred(BITMAP *b, int centre, int top, int colour,
                                               const char *text) {
     return shows_text(b, centre - text_length(asset_font(TEXT_FONT), text) / 2, top, colour, text);
+}
+
+static int name_green() {
+    return makecol(NAME_RED, NAME_GREEN, NAME_BLUE);
 }
 
 // The white corner, darkened to about a quarter.
@@ -270,9 +274,9 @@ TEST_F(ScoreScreens, TheDialogDrawsOverADarkenedCopyAndPutsTheScreenBack) {
     BITMAP *shown = first_wait_screen;
     EXPECT_TRUE(darkened(shown));
     // "New High Score!" is 15 characters of 8 pixels: 120 wide, so its left edge is 260.
-    EXPECT_TRUE(shows_text(shown, 260, 100, highlight, "New High Score!"));
-    EXPECT_TRUE(shows_centred(shown, 320, 200, white, "Enter your Name:"));
-    EXPECT_TRUE(shows_centred(shown, 320, 250, makecol(0, 192, 0), "Player 1"));
+    EXPECT_TRUE(shows_text(shown, 260, NEW_HIGH_SCORE_TOP, highlight, "New High Score!"));
+    EXPECT_TRUE(shows_centred(shown, SCREEN_WIDTH / 2, NAME_PROMPT_TOP, white, "Enter your Name:"));
+    EXPECT_TRUE(shows_centred(shown, SCREEN_WIDTH / 2, NAME_TOP, name_green(), "Player 1"));
     EXPECT_TRUE(same_pixels(screen, before));
     // Primitives drawn later still blend at alpha 192, as the next screens expect.
     BITMAP *probe = create_bitmap(1, 1);
@@ -289,9 +293,10 @@ TEST_F(ScoreScreens, EachKeyRedrawsTheNameAfterTheRetrace) {
     snapshot_wait = 3;
     run_dialog({BACKSPACE, BACKSPACE, BACKSPACE, ENTER}, "Player 1", 5);
     EXPECT_EQ(vsync_count - vsyncs, 4);
-    EXPECT_TRUE(shows_centred(first_wait_screen, 320, 250, makecol(0, 192, 0), "Playe"));
-    int green = makecol(0, 192, 0);
-    for (int y = 250; y < 260; y++) {
+    EXPECT_TRUE(
+        shows_centred(first_wait_screen, SCREEN_WIDTH / 2, NAME_TOP, name_green(), "Playe"));
+    int green = name_green();
+    for (int y = NAME_TOP; y < NAME_TOP + 10; y++) {
         for (int x = 0; x < SCREEN_WIDTH; x++) {
             if (x < 300 || x >= 342) {
                 ASSERT_NE(getpixel(first_wait_screen, x, y), green) << x;
@@ -309,11 +314,14 @@ TEST_F(ScoreScreens, TheTableShowsEveryRowAsWrittenAndPutsTheScreenBack) {
     EXPECT_EQ(waits, 1u);
     BITMAP *shown = first_wait_screen;
     EXPECT_TRUE(darkened(shown));
-    EXPECT_TRUE(shows_centred(shown, 320, 16, highlight, "HIGH SCORES"));
+    EXPECT_TRUE(
+        shows_centred(shown, SCREEN_WIDTH / 2, TABLE_HEADING_TOP, highlight, "HIGH SCORES"));
     for (int row = 0; row < SCORE_ROWS; row++) {
         SCOPED_TRACE(row);
-        EXPECT_TRUE(shows_centred(shown, 220, 95 + 32 * row, white, score_table.names[row]));
-        EXPECT_TRUE(shows_centred(shown, 420, 95 + 32 * row, white, score_table.score_texts[row]));
+        int top = TABLE_ROW_TOP + TABLE_ROW_PITCH * row;
+        EXPECT_TRUE(shows_centred(shown, TABLE_NAME_CENTRE, top, white, score_table.names[row]));
+        EXPECT_TRUE(
+            shows_centred(shown, TABLE_SCORE_CENTRE, top, white, score_table.score_texts[row]));
     }
     EXPECT_TRUE(same_pixels(screen, before));
 }
@@ -325,8 +333,11 @@ TEST_F(ScoreScreens, TheTableNeverDrawsPastAField) {
     show_high_scores();
     const std::string nineteen(19, 'W');
     for (int row = 0; row < SCORE_ROWS; row++) {
-        EXPECT_TRUE(shows_centred(first_wait_screen, 220, 95 + 32 * row, white, nineteen.c_str()));
-        EXPECT_TRUE(shows_centred(first_wait_screen, 420, 95 + 32 * row, white, nineteen.c_str()));
+        int top = TABLE_ROW_TOP + TABLE_ROW_PITCH * row;
+        EXPECT_TRUE(
+            shows_centred(first_wait_screen, TABLE_NAME_CENTRE, top, white, nineteen.c_str()));
+        EXPECT_TRUE(
+            shows_centred(first_wait_screen, TABLE_SCORE_CENTRE, top, white, nineteen.c_str()));
     }
 }
 

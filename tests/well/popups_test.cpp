@@ -34,13 +34,16 @@ TEST_F(PopupsTest, PictureByChainValue) {
     }
 }
 
-// Started at y0, drawn at y0 - 1 down to y0 - 32 while below the wells' top edge (48), and
-// removed at the 33rd update.
+// Started at y0, drawn at y0 - 1 down to y0 - 32 while below the wells' top edge, and removed at
+// the 33rd update.
 TEST_F(PopupsTest, FloatsUpAndFadesAtTheTopOfTheWell) {
     struct Case {
         int y0, first_drawn, last_drawn; // -1: never drawn
     };
-    const Case cases[] = {{80, 79, 49}, {48, -1, -1}, {16, -1, -1}, {200, 199, 168}};
+    const Case cases[] = {{WELL_TOP + 32, WELL_TOP + 31, WELL_TOP + 1},
+                          {WELL_TOP, -1, -1},
+                          {WELL_TOP - 32, -1, -1},
+                          {200, 199, 168}};
     BITMAP *target = create_bitmap(640, 480);
     for (const Case &tc : cases) {
         clear_popups();
