@@ -22,6 +22,8 @@ const char *save_scores();
 // Called between writing the new file in full and putting it in place of "scores"; tests use it
 // to stand in for a crash at that moment. Null in the game.
 extern void (*after_scores_written)();
+// Saves the table; when that fails, ends the game through fatal_error with the failure alone.
+void save_scores_or_give_up();
 
 void enter_high_scores();
 void high_score_dialog(const char *initial_name, int32_t score);

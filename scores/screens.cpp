@@ -120,6 +120,16 @@ void high_score_dialog(const char *initial_name, int32_t score) {
     }
     snprintf(score_table.names[row], SCORE_FIELD, "%s", name);
     snprintf(score_table.score_texts[row], SCORE_FIELD, "%i", score);
+    // Kept at once: a kill, a crash or a lost display later must not take the name with it.
+    save_scores_or_give_up();
+}
+
+void save_scores_or_give_up() {
+    const char *failure = save_scores();
+    if (failure == nullptr) return;
+    // The fatal exit would try this same save again and add a second failure to the message.
+    scores_loaded = false;
+    fatal_error(failure);
 }
 
 void enter_high_scores() {

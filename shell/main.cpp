@@ -17,8 +17,7 @@ int main() {
     }
     run_title_effect();
 
-    scores_loaded = false;
-    if (const char *failure = save_scores()) fatal_error(failure);
+    save_scores_or_give_up();
     return 0;
 }
 END_OF_MAIN()
