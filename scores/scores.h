@@ -24,6 +24,8 @@ const char *save_scores();
 // Called between writing the new file in full and putting it in place of "scores"; tests use it
 // to stand in for a crash at that moment. Null in the game.
 extern void (*after_scores_written)();
+// Saves the table; when that fails, ends the game through fatal_error with the failure alone.
+void save_scores_or_give_up();
 
 // The table's order: the first row whose score is not higher takes a new entry, so an equal score
 // goes above. A stored score counts by its leading digits (none make 0) and stops at the 32-bit

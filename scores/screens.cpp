@@ -95,6 +95,16 @@ void high_score_dialog(const char *initial_name, int32_t score) {
     if (name[0] == '\0') return;
 
     insert_score(row, name, score);
+    // Kept at once: a kill, a crash or a lost display later must not take the name with it.
+    save_scores_or_give_up();
+}
+
+void save_scores_or_give_up() {
+    const char *failure = save_scores();
+    if (failure == nullptr) return;
+    // The fatal exit would try this same save again and add a second failure to the message.
+    before_fatal_exit = nullptr;
+    fatal_error(failure);
 }
 
 void enter_high_scores() {

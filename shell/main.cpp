@@ -18,9 +18,7 @@ int main() {
     }
     run_title_effect();
 
-    // A failing final save is reported once, not saved again by the fatal exit.
-    before_fatal_exit = nullptr;
-    if (const char *failure = save_scores()) fatal_error(failure);
+    save_scores_or_give_up();
     return 0;
 }
 END_OF_MAIN()

@@ -20,7 +20,8 @@ extern int black;                        // makecol(0, 0, 0)
 extern int highlight;                    // makecol(255, 255, 192)
 extern DATAFILE *assets;                 // blocks.dat, loaded once, kept to the end
 
-// Set by the window's close button (from the library's own thread); every wait looks at it.
+// Set by the window's close button (from the library's own thread) and by SIGTERM, SIGHUP and
+// SIGINT; every wait looks at it.
 extern std::atomic<bool> close_requested;
 
 void tick_handler();

@@ -666,3 +666,21 @@ bool crashed_in_datafile_loader(const std::string &backtrace) {
     }
     return false;
 }
+
+bool reach_name_entry(const GameRun &run) {
+    Image offered;
+    if (!reference_text(TEXT_FONT_ENTRY, 320, 250, "Player 1", false, &offered)) return false;
+    press(run, "space");
+    press(run, "1", 1500);
+    // Under load the match can start after a short hold has ended; the dialog comes 3 s after it.
+    for (int attempt = 0; attempt < 4; attempt++) {
+        hold(run, "Escape", 300, 700);
+        for (int64_t until = now_ms() + 5000; now_ms() < until; pause_ms(300)) {
+            Image shot;
+            if (shoot(run, "name entry", &shot) &&
+                text_match(shot, offered, NAME_GREEN, 0, 246, 640, 48).found > 0.8)
+                return true;
+        }
+    }
+    return false;
+}

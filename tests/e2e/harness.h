@@ -196,3 +196,7 @@ std::string crash_backtrace(const std::string &program, const std::string &folde
                             const std::string &display);
 // True when the backtrace shows the crash inside the library's datafile loader, called by us.
 bool crashed_in_datafile_loader(const std::string &backtrace);
+
+// From the title: a one-player match, ended with Escape (held again if the match missed it),
+// then the name entry with "Player 1" offered. False when it did not show within 20 s.
+bool reach_name_entry(const GameRun &run);

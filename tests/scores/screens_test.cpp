@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,9 +126,24 @@ static void set_rows(const std::vector<const char *> &score_texts) {
     }
 }
 
+namespace fs = std::filesystem;
+
+static std::string read_file(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every test runs in a fresh empty folder, since an entered name is saved to "scores" at once.
 class ScoreScreens : public testing::Test {
   protected:
     void SetUp() override {
+        char name[] = "/tmp/score_screens_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        previous = fs::current_path();
+        fs::current_path(folder);
         first_wait_screen = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
         before = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
         saved_hook = before_key_wait;
@@ -137,6 +155,8 @@ class ScoreScreens : public testing::Test {
         blit(screen, before, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     }
     void TearDown() override {
+        fs::current_path(previous);
+        fs::remove_all(folder);
         before_key_wait = saved_hook;
         close_requested = false;
         destroy_bitmap(first_wait_screen);
@@ -149,6 +169,7 @@ class ScoreScreens : public testing::Test {
     }
     BITMAP *before;
     void (*saved_hook)();
+    fs::path folder, previous;
 };
 
 struct Qualifying {
@@ -364,4 +385,31 @@ TEST_F(ScoreScreens, AClosedWindowEndsEachScreenKeepingTheName) {
     EXPECT_STREQ(score_table.names[0], "Player 2");
     EXPECT_STREQ(score_table.score_texts[0], "80");
     EXPECT_STREQ(score_table.names[1], "Player 1ab");
+}
+
+TEST_F(ScoreScreens, AnEnteredNameIsSavedBeforeTheDialogReturns) {
+    set_rows({"900", "100"});
+    run_dialog(typed("Ann") + std::vector<int>{ENTER}, "", 500);
+    std::string expected = "Holder 0\n900\nAnn\n500\nHolder 1\n100\n";
+    for (int row = 3; row < SCORE_ROWS; row++)
+        expected += "\n\n";
+    EXPECT_EQ(read_file("scores"), expected);
+
+    // A score that does not qualify shows no dialog and writes nothing.
+    fs::remove("scores");
+    set_rows(std::vector<const char *>(10, "900"));
+    run_dialog({}, "Player 1", 5);
+    EXPECT_FALSE(fs::exists("scores"));
+}
+
+TEST_F(ScoreScreens, ASaveThatFailsAfterTheNameEndsTheGameWithItsReasonOnce) {
+    ASSERT_TRUE(fs::create_directory("scores"));
+    set_rows({"900"});
+    before_fatal_exit = save_scores;
+    // Only the failure of this save, not a second attempt by the fatal exit added to it.
+    EXPECT_EXIT(run_dialog({ENTER}, "Player 1", 500), testing::ExitedWithCode(1),
+                "^StackSwap could not save the high scores: [^\n]*\\(Is a directory\\), so "
+                "\"scores\" was left as it was\\.\n$");
+    before_fatal_exit = nullptr;
+    EXPECT_TRUE(fs::is_directory("scores"));
 }
