@@ -35,11 +35,13 @@ const char *const OUTCOME_NAMES[] = {"refused", "crashed", "played", "other"};
 // waits on its message box), and dismisses every message box that shows. A game still running
 // without a box after a few seconds took the file and is ended.
 std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const std::string &tag,
-                                   std::vector<std::string> *details) {
+                                   std::vector<std::string> *details,
+                                   std::vector<int64_t> *durations_ms) {
     XServer x;
     std::string why;
     std::vector<Outcome> outcomes(files.size(), OTHER);
     details->assign(files.size(), "");
+    durations_ms->assign(files.size(), 0);
     if (!start_x_server(&x, &why)) {
         ADD_FAILURE() << why;
         return outcomes;
@@ -78,6 +80,7 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
                 continue;
             }
             Outcome &outcome = outcomes[run->index];
+            (*durations_ms)[run->index] = now_ms() - run->started;
             std::string said = ended ? read_file(run->game.stderr_path) : "";
             if (!ended) {
                 kill_program(&run->game);
@@ -105,7 +108,8 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
 void expect_all_refused(const std::vector<BadDatafile> &files, const std::string &tag) {
     int64_t began = now_ms();
     std::vector<std::string> details;
-    std::vector<Outcome> outcomes = start_on_each(files, tag, &details);
+    std::vector<int64_t> durations;
+    std::vector<Outcome> outcomes = start_on_each(files, tag, &details, &durations);
     std::map<std::string, std::map<Outcome, int>> counts;
     for (size_t i = 0; i < files.size(); i++) {
         counts[files[i].kind][outcomes[i]]++;
@@ -119,7 +123,10 @@ void expect_all_refused(const std::vector<BadDatafile> &files, const std::string
             std::cout << " " << OUTCOME_NAMES[outcome.first] << " " << outcome.second;
         std::cout << "\n";
     }
-    std::cout << files.size() << " starts in " << (now_ms() - began) / 1000.0 << " s\n";
+    std::sort(durations.begin(), durations.end());
+    std::cout << files.size() << " starts in " << (now_ms() - began) / 1000.0
+              << " s; one start to its end: median " << durations[durations.size() / 2]
+              << " ms, longest " << durations.back() << " ms\n";
 }
 
 // A fixed-seed set of damages of each kind. Positions fall anywhere, in the first kilobyte
@@ -204,12 +211,28 @@ TEST_F(BadFiles, CutShortDatafileIsAlwaysRefused) {
 }
 
 // The library's loader crashes on most of these or starts a game with damaged data; the seal
-// must refuse every one before it is reached.
-TEST_F(BadFiles, DamagedDatafileIsAlwaysRefused) {
+// must refuse every one before it is reached. One test per kind of damage, 100 copies each.
+struct DamagedDatafile : BadFiles, testing::WithParamInterface<const char *> {};
+
+TEST_P(DamagedDatafile, IsAlwaysRefused) {
     std::string whole = read_file(build_dir() + "/blocks.dat");
     ASSERT_GT(whole.size(), 2048u);
-    expect_all_refused(damaged_copies(whole, 100), "damaged");
+    std::vector<BadDatafile> files;
+    for (const BadDatafile &file : damaged_copies(whole, 100))
+        if (file.kind == GetParam()) files.push_back(file);
+    ASSERT_EQ(files.size(), 100u);
+    std::string tag = GetParam();
+    std::replace(tag.begin(), tag.end(), ' ', '-');
+    expect_all_refused(files, tag);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedDatafile,
+                         testing::Values("bit", "bytes", "zeroed run", "appended"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
     std::mt19937 random(6);
