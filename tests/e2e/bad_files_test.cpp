@@ -91,8 +91,8 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
                 outcome = CRASHED;
             }
             if (outcome != REFUSED)
-                (*details)[run->index] = "status " + std::to_string(run->game.status) +
-                                         "; standard error: " + said;
+                (*details)[run->index] =
+                    "status " + std::to_string(run->game.status) + "; standard error: " + said;
             else if (read_file(run->folder + "/scores") != OLD_SCORES)
                 (*details)[run->index] = "refused, but \"scores\" changed";
             run = running.erase(run);

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     install_allegro(SYSTEM_NONE, &errno, atexit);
     // A folder of its own under TMPDIR (run.sh points it at memory: every input is a file).
     const char *temporary = getenv("TMPDIR");
-    std::string folder = std::string(temporary ? temporary : "/tmp") + "/stackswap-scores-fuzz-XXXXXX";
+    std::string folder =
+        std::string(temporary ? temporary : "/tmp") + "/stackswap-scores-fuzz-XXXXXX";
     if (!mkdtemp(&folder[0]) || chdir(folder.c_str()) != 0) {
         perror(folder.c_str());
         abort();
