@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole suite through CTest; then runs
-# the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets for 30 s each.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
@@ -18,3 +19,9 @@ cmake --build build-asan -j"$(nproc)"
 echo "== the whole suite"
 cd build
 ctest -j"$(nproc)" --output-on-failure
+
+# ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
+echo "== fuzz targets, 30 s each"
+cd "$top"
+tests/fuzz/run.sh 30
+# ---- end of the fuzz stage ----

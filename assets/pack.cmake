@@ -48,9 +48,8 @@ foreach(i RANGE 0 ${last} 3)
     message(FATAL_ERROR "dat could not add ${source}")
   endif()
 endforeach()
-# A last object whose bytes end the file: the game refuses a blocks.dat that does not end with
-# them, which is how it tells a file cut short (the library's loader may crash on one). The text
-# must stay the same as DATAFILE_END_MARK in shell/catalogue.cpp.
+# A last object after the catalogue's entries, kept so that the entry count of the file stays
+# as it was; the seal that assets/CMakeLists.txt adds after this script is what start-up checks.
 file(WRITE ${WORK}/end.txt "StackSwap blocks.dat ends here.\n")
 execute_process(COMMAND ${DAT} -a -n0 -s1 -c0 -t DATA ${partial} end.txt
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE failed OUTPUT_QUIET)

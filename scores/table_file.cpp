@@ -79,11 +79,13 @@ static const char *save_failure(const char *what, int error) {
     return why;
 }
 
+// A field holds the file's own bytes (see keep_file_bytes), not the library's text format, whose
+// converter in pack_fputs never returns on some of them (a 0xff byte): they go out as they are.
 static void write_line(PACKFILE *file, const char *field) {
     char text[SCORE_FIELD];
     copy_field(text, field);
-    pack_fputs(text, file);
-    pack_fputs("\n", file);
+    pack_fwrite(text, static_cast<long>(strlen(text)), file);
+    pack_putc('\n', file);
 }
 
 // Writes the 20 lines to the new file and only then renames it over "scores".

@@ -2,7 +2,6 @@
 #include "catalogue.h"
 
 #include <cstdio>
-#include <cstring>
 
 // The dat tool's type names as the library's type numbers.
 #define CATALOGUE_TYPE_BMP DAT_BITMAP
@@ -54,27 +53,4 @@ const char *check_catalogue(const DATAFILE *data) {
         }
     }
     return nullptr;
-}
-
-// The data of the last object of blocks.dat; assets/pack.cmake writes the same text.
-static const char DATAFILE_END_MARK[] = "StackSwap blocks.dat ends here.\n";
-
-bool datafile_complete(const char *path) {
-    PACKFILE *file = pack_fopen(path, F_READ_PACKED);
-    if (!file) return false;
-    constexpr long MARK_LENGTH = sizeof DATAFILE_END_MARK - 1;
-    // The last bytes read, kept at the end of a window that each read slides along.
-    char window[4096 + MARK_LENGTH] = {};
-    long kept = 0;
-    for (;;) {
-        long got = pack_fread(window + kept, sizeof window - kept, file);
-        if (got <= 0) break;
-        kept += got;
-        long keep = kept < MARK_LENGTH ? kept : MARK_LENGTH;
-        memmove(window, window + kept - keep, keep);
-        kept = keep;
-    }
-    bool failed = pack_ferror(file);
-    pack_fclose(file);
-    return !failed && kept == MARK_LENGTH && memcmp(window, DATAFILE_END_MARK, MARK_LENGTH) == 0;
 }

@@ -22,10 +22,6 @@ struct CatalogueEntry {
 
 extern const CatalogueEntry catalogue[ASSET_COUNT];
 
-// True when the file at path decompresses whole and ends with the marker the build puts last.
-// A blocks.dat cut short fails this before the library's loader, which may crash on such a file.
-bool datafile_complete(const char *path);
-
 // Checks a loaded datafile against the catalogue. Returns null when it serves the game,
 // otherwise a sentence naming the first entry at fault (kept in a static buffer).
 const char *check_catalogue(const DATAFILE *data);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "datafile_seal.h"
 #include "shell.h"
 
 std::atomic<uint32_t> tick_count{0};
@@ -70,7 +71,8 @@ void start_up() {
 
     make_colours();
 
-    if (exists("blocks.dat") && !datafile_complete("blocks.dat"))
+    // The library's loader crashes on many damaged files: only the sealed file goes on to it.
+    if (exists("blocks.dat") && !datafile_sealed("blocks.dat"))
         fatal_error("StackSwap cannot use blocks.dat: the file is cut short or damaged.");
     assets = load_datafile("blocks.dat");
     if (assets == nullptr)

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/catalogue.h"
+#include "shell/datafile_seal.h"
 #include "support/test_allegro.h"
 
 // Loads the real datafile at a colour depth; the test catalogue in `assets` is left alone.
@@ -46,7 +47,7 @@ TEST_P(BothDepths, SeventeenEntriesOfTheRightKindsAndSizes) {
     EXPECT_EQ(count, ASSET_COUNT + 1); // the end marker follows the catalogue
     EXPECT_EQ(data[ASSET_COUNT].type, DAT_DATA);
     EXPECT_EQ(check_catalogue(data), nullptr);
-    EXPECT_TRUE(datafile_complete(BLOCKS_DAT));
+    EXPECT_TRUE(datafile_sealed(BLOCKS_DAT));
 
     struct Size {
         AssetEntry entry;

@@ -1,8 +1,12 @@
-# Packs blocks.dat twice into separate folders and compares the three files byte for byte.
+# Packs and seals blocks.dat twice into separate folders and compares the three files byte for
+# byte.
 foreach(run a b)
   execute_process(COMMAND ${CMAKE_COMMAND} -DGENERATOR=${GENERATOR} -DDAT=${DAT}
                           -DWORK=${SCRATCH}/${run} -DOUT=${SCRATCH}/${run}.dat -P ${PACK}
                   RESULT_VARIABLE failed)
+  if(NOT failed)
+    execute_process(COMMAND ${SEAL} ${SCRATCH}/${run}.dat RESULT_VARIABLE failed OUTPUT_QUIET)
+  endif()
   if(failed)
     message(FATAL_ERROR "packing run ${run} failed")
   endif()

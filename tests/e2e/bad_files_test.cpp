@@ -1,8 +1,11 @@
-// Broken files, whole program: a cut-short or damaged blocks.dat is refused with a message, or
-// fails only inside the library's own loader, never in the game's code; and no "scores" file,
+// Broken files, whole program: every cut-short or damaged blocks.dat is refused with the message
+// and status 1 before the library's loader sees it, with "scores" untouched; and no "scores" file,
 // however mangled, stops the game or survives the next save as anything but a valid table.
+#include <algorithm>
 #include <iostream>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "harness.h"
 
@@ -14,62 +17,161 @@ std::string game_program() {
     return build_dir() + "/stackswap";
 }
 
-// What became of one run of the game on a broken datafile.
-enum Outcome {
-    REFUSED,       // message box, status 1, blocks.dat named on standard error
-    PLAYED,        // the library took the file and the game ran, and ended with status 0
-    LIBRARY_CRASH, // a crash inside the library's datafile loader (gdb says so)
-    FAULT,         // anything else: a crash in our code, a hang, another status
-};
-struct RunResult {
-    Outcome outcome;
-    std::string detail; // for a fault or a library crash: what happened
+const char REFUSAL[] = "StackSwap cannot use blocks.dat: the file is cut short or damaged.";
+// Not a table the game would write: it must come back byte for byte.
+const std::string OLD_SCORES = "Ann\n120\nBo\r\nnot a number\n";
+
+struct BadDatafile {
+    std::string kind; // "bit", "bytes", "zeroed run", "appended", "cut"
+    std::string what; // where the damage is, to find the case again
+    std::string content;
 };
 
-// Starts the game on the datafile in folder and walks whatever it shows: a message box is
-// dismissed; a game that starts is played through one two-player match and left.
-RunResult run_on_datafile(const XServer &x, const std::string &folder) {
-    GameRun run;
-    run.folder = folder;
-    run.x = x;
-    if (!run_program(&run.game, game_program(), folder, x.display)) return {FAULT, "no start"};
-    unsigned long box = 0;
-    for (int64_t until = now_ms() + 15000; now_ms() < until && !box && !run.window; pause_ms(100)) {
-        if (wait_exit(&run.game, 0)) break;
-        box = find_window(x.display, "xmessage", 0);
-        unsigned long window = find_window(x.display, "allegro", 0);
-        if (!box && window && shown_window(x.display, window)) run.window = window;
+// What became of one start of the game on a bad datafile.
+enum Outcome { REFUSED, CRASHED, PLAYED, OTHER };
+const char *const OUTCOME_NAMES[] = {"refused", "crashed", "played", "other"};
+
+// Starts the game on each file, several side by side on one X server (a refused start mostly
+// waits on its message box), and dismisses every message box that shows. A game still running
+// without a box after a few seconds took the file and is ended.
+std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const std::string &tag,
+                                   std::vector<std::string> *details,
+                                   std::vector<int64_t> *durations_ms) {
+    XServer x;
+    std::string why;
+    std::vector<Outcome> outcomes(files.size(), OTHER);
+    details->assign(files.size(), "");
+    durations_ms->assign(files.size(), 0);
+    if (!start_x_server(&x, &why)) {
+        ADD_FAILURE() << why;
+        return outcomes;
     }
-    if (box) {
-        send_key(x.display, box, "Return");
-    } else if (run.window) {
-        pause_ms(1000);
-        press(run, "space");
-        press(run, "2", 1500);
-        hold(run, "Escape", 150, 4000);
-        press(run, "Return", 600);
-        press(run, "Return", 600);
-        press(run, "space");
-        press(run, "Escape");
-        press(run, "space", 100);
-        // Keys steer a game whose screens may have come out differently; the close button ends
-        // any of them.
-        if (!wait_exit(&run.game, 5000)) send_close(x.display, run.window);
+    constexpr size_t SIDE_BY_SIDE = 4;
+    constexpr int64_t PATIENCE_MS = 8000;
+    struct Running {
+        size_t index;
+        Process game;
+        std::string folder;
+        int64_t started;
+    };
+    std::vector<Running> running;
+    size_t next = 0;
+    while (next < files.size() || !running.empty()) {
+        while (next < files.size() && running.size() < SIDE_BY_SIDE) {
+            Running run{next, {}, game_folder(tag + "-" + std::to_string(next), false), now_ms()};
+            bool laid = write_file(run.folder + "/blocks.dat", files[next].content) &&
+                        write_file(run.folder + "/scores", OLD_SCORES);
+            if (laid && run_program(&run.game, game_program(), run.folder, x.display)) {
+                running.push_back(run);
+            } else {
+                (*details)[next] = "could not start";
+            }
+            next++;
+        }
+        std::string boxes;
+        run_command({"xdotool", "search", "--class", "xmessage"}, x.display, 3000, &boxes);
+        std::istringstream ids(boxes);
+        for (unsigned long box; ids >> box;)
+            send_key(x.display, box, "Return");
+        for (auto run = running.begin(); run != running.end();) {
+            bool ended = wait_exit(&run->game, 0);
+            if (!ended && now_ms() - run->started < PATIENCE_MS) {
+                ++run;
+                continue;
+            }
+            Outcome &outcome = outcomes[run->index];
+            (*durations_ms)[run->index] = now_ms() - run->started;
+            std::string said = ended ? read_file(run->game.stderr_path) : "";
+            if (!ended) {
+                kill_program(&run->game);
+                outcome = PLAYED;
+            } else if (run->game.status == 1 && said.find(REFUSAL) != std::string::npos) {
+                outcome = REFUSED;
+            } else if (run->game.status > 128) {
+                outcome = CRASHED;
+            }
+            if (outcome != REFUSED)
+                (*details)[run->index] =
+                    "status " + std::to_string(run->game.status) + "; standard error: " + said;
+            else if (read_file(run->folder + "/scores") != OLD_SCORES)
+                (*details)[run->index] = "refused, but \"scores\" changed";
+            run = running.erase(run);
+        }
+        pause_ms(100);
     }
-    if (!wait_exit(&run.game, 10000)) {
-        kill_program(&run.game);
-        return {FAULT, "still running"};
+    stop_x_server(&x);
+    return outcomes;
+}
+
+// Checks that every file was refused and "scores" left alone, and prints the count of each
+// outcome per kind of damage.
+void expect_all_refused(const std::vector<BadDatafile> &files, const std::string &tag) {
+    int64_t began = now_ms();
+    std::vector<std::string> details;
+    std::vector<int64_t> durations;
+    std::vector<Outcome> outcomes = start_on_each(files, tag, &details, &durations);
+    std::map<std::string, std::map<Outcome, int>> counts;
+    for (size_t i = 0; i < files.size(); i++) {
+        counts[files[i].kind][outcomes[i]]++;
+        EXPECT_TRUE(outcomes[i] == REFUSED && details[i].empty())
+            << files[i].kind << " " << files[i].what << ": " << OUTCOME_NAMES[outcomes[i]] << "; "
+            << details[i];
     }
-    std::string said = read_file(run.game.stderr_path);
-    if (run.game.status == 1 && box && said.find("blocks.dat") != std::string::npos)
-        return {REFUSED, ""};
-    if (run.game.status == 0 && run.window) return {PLAYED, ""};
-    if (run.game.status > 128) {
-        std::string backtrace = crash_backtrace(game_program(), folder, x.display);
-        if (crashed_in_datafile_loader(backtrace)) return {LIBRARY_CRASH, backtrace};
-        return {FAULT, "status " + std::to_string(run.game.status) + "\n" + backtrace};
+    for (const auto &kind : counts) {
+        std::cout << kind.first << ":";
+        for (const auto &outcome : kind.second)
+            std::cout << " " << OUTCOME_NAMES[outcome.first] << " " << outcome.second;
+        std::cout << "\n";
     }
-    return {FAULT, "status " + std::to_string(run.game.status) + "; standard error: " + said};
+    std::sort(durations.begin(), durations.end());
+    std::cout << files.size() << " starts in " << (now_ms() - began) / 1000.0
+              << " s; one start to its end: median " << durations[durations.size() / 2]
+              << " ms, longest " << durations.back() << " ms\n";
+}
+
+// A fixed-seed set of damages of each kind. Positions fall anywhere, in the first kilobyte
+// (magic numbers, counts and sizes) or in the last (the seal), a third each.
+std::vector<BadDatafile> damaged_copies(const std::string &whole, int per_kind) {
+    std::mt19937 random(13);
+    auto position = [&](int n) -> size_t {
+        size_t span = std::min<size_t>(1024, whole.size());
+        if (n % 3 == 1) return random() % span;
+        if (n % 3 == 2) return whole.size() - 1 - random() % span;
+        return random() % whole.size();
+    };
+    std::vector<BadDatafile> files;
+    for (int n = 0; n < per_kind; n++) {
+        size_t at = position(n);
+        int bit = random() % 8;
+        BadDatafile flip{"bit", "at " + std::to_string(at) + " bit " + std::to_string(bit), whole};
+        flip.content[at] = char(flip.content[at] ^ (1 << bit));
+        files.push_back(flip);
+
+        BadDatafile bytes{"bytes", "at", whole};
+        for (int i = 0, count = 2 + random() % 7; i < count; i++) {
+            size_t where = position(n);
+            // Never the byte that was there: each change is a change.
+            bytes.content[where] = char(bytes.content[where] ^ (1 + random() % 255));
+            bytes.what += " " + std::to_string(where);
+        }
+        files.push_back(bytes);
+
+        // A run of zeros only damages where the file is not zero already.
+        size_t from = position(n), length = 1 + random() % 256;
+        length = std::min(length, whole.size() - from);
+        BadDatafile zeroed{"zeroed run", std::to_string(length) + " from " + std::to_string(from),
+                           whole};
+        std::fill_n(zeroed.content.begin() + from, length, '\0');
+        if (zeroed.content == whole) zeroed.content[from] = 1;
+        files.push_back(zeroed);
+
+        BadDatafile appended{"appended", "", whole};
+        for (int i = 0, count = 1 + random() % 64; i < count; i++)
+            appended.content += char(random());
+        appended.what = std::to_string(appended.content.size() - whole.size()) + " bytes";
+        files.push_back(appended);
+    }
+    return files;
 }
 
 // A valid table file: exactly 20 lines, each ended by "\n", at most 19 characters, no NUL.
@@ -93,8 +195,6 @@ RunResult run_on_datafile(const XServer &x, const std::string &folder) {
 
 } // namespace
 
-// The library's loader crashes on most cut-short files and takes some without a word (see the
-// README); what is ours to check is that the game itself never crashes, hangs or ends otherwise.
 TEST_F(BadFiles, CutShortDatafileIsAlwaysRefused) {
     std::string whole = read_file(build_dir() + "/blocks.dat");
     ASSERT_GT(whole.size(), 1000u);
@@ -102,55 +202,37 @@ TEST_F(BadFiles, CutShortDatafileIsAlwaysRefused) {
     std::vector<size_t> lengths = {0, 4, 8, 11, 12, 500};
     for (int i = 1; i < 8; i++)
         lengths.push_back(whole.size() * i / 8);
-    lengths.push_back(whole.size() - 1);
-
-    XServer x;
-    std::string why;
-    ASSERT_TRUE(start_x_server(&x, &why)) << why;
-    for (size_t length : lengths) {
-        SCOPED_TRACE("blocks.dat cut to " + std::to_string(length) + " bytes");
-        std::string folder = game_folder("cut-" + std::to_string(length), false);
-        ASSERT_TRUE(write_file(folder + "/blocks.dat", whole.substr(0, length)));
-        RunResult run = run_on_datafile(x, folder);
-        // The game checks the file's end before the library's loader, which would crash on
-        // most of these or take the last one.
-        EXPECT_EQ(run.outcome, REFUSED) << run.detail;
-    }
+    for (size_t short_by : {17, 16, 1})
+        lengths.push_back(whole.size() - short_by);
+    std::vector<BadDatafile> files;
+    for (size_t length : lengths)
+        files.push_back({"cut", "to " + std::to_string(length), whole.substr(0, length)});
+    expect_all_refused(files, "cut");
 }
 
-TEST_F(BadFiles, DamagedDatafileNeverCrashesOurCode) {
+// The library's loader crashes on most of these or starts a game with damaged data; the seal
+// must refuse every one before it is reached. One test per kind of damage, 100 copies each.
+struct DamagedDatafile : BadFiles, testing::WithParamInterface<const char *> {};
+
+TEST_P(DamagedDatafile, IsAlwaysRefused) {
     std::string whole = read_file(build_dir() + "/blocks.dat");
-    ASSERT_GT(whole.size(), 1000u);
-    std::mt19937 random(8);
-    XServer x;
-    std::string why;
-    ASSERT_TRUE(start_x_server(&x, &why)) << why;
-    int outcomes[FAULT + 1] = {};
-    for (int n = 0; n < 30; n++) {
-        std::string damaged = whole;
-        std::string where;
-        for (int i = 0; i <= n % 4; i++) {
-            // Half the damage falls in the first kilobyte, where sizes and counts are stored.
-            size_t at = (n % 2 ? random() % 1024 : random()) % damaged.size();
-            damaged[at] = char(random());
-            where += " " + std::to_string(at);
-        }
-        SCOPED_TRACE("damaged at" + where);
-        std::string folder = game_folder("damaged-" + std::to_string(n), false);
-        ASSERT_TRUE(write_file(folder + "/blocks.dat", damaged));
-        RunResult run = run_on_datafile(x, folder);
-        outcomes[run.outcome]++;
-        EXPECT_NE(run.outcome, FAULT) << run.detail;
-        if (run.outcome == LIBRARY_CRASH)
-            std::cout << "blocks.dat damaged at" << where << ": the library crashed:\n"
-                      << run.detail << "\n";
-    }
-    std::cout << "refused " << outcomes[REFUSED] << ", played " << outcomes[PLAYED]
-              << ", library crashes " << outcomes[LIBRARY_CRASH] << "\n";
-    // Both ways must have been walked for the test to mean anything.
-    EXPECT_GT(outcomes[REFUSED], 0);
-    EXPECT_GT(outcomes[PLAYED], 0);
+    ASSERT_GT(whole.size(), 2048u);
+    std::vector<BadDatafile> files;
+    for (const BadDatafile &file : damaged_copies(whole, 100))
+        if (file.kind == GetParam()) files.push_back(file);
+    ASSERT_EQ(files.size(), 100u);
+    std::string tag = GetParam();
+    std::replace(tag.begin(), tag.end(), ' ', '-');
+    expect_all_refused(files, tag);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedDatafile,
+                         testing::Values("bit", "bytes", "zeroed run", "appended"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
     std::mt19937 random(6);

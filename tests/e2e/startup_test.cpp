@@ -67,7 +67,10 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     // The last catalogue entry goes; the end marker stays, so the file is whole but short of one.
     if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + ENTRY_COUNT - 1);
     if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
-    return write_objects(target, entries);
+    // Sealed again as after an edit with dat, so that the game's own check of the entries is
+    // what refuses the file.
+    return write_objects(target, entries) &&
+           run_command({build_dir() + "/stackswap-seal", target}, "", 10000) == 0;
 }
 
 } // namespace

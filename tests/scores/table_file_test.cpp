@@ -118,6 +118,8 @@ TEST_F(ScoresFile, LoadThenSaveWritesTheSameTwentyTexts) {
         {canonical, canonical},
         {"", repeat("\n", 20)},
         {"Ann\r\n120\r\n", "Ann\n120\n" + repeat("\n", 18)},
+        // Bytes that are no UTF-8 at all: the library's text converter never returned on them.
+        {"\xff\xfe\n\xff\n", "\xff\xfe\n\xff\n" + repeat("\n", 18)},
     };
     for (const auto &[file, saved] : cases) {
         SCOPED_TRACE(file);
