@@ -101,7 +101,7 @@ TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
     std::string why;
     std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
                                     "LSAN_OPTIONS=suppressions=" STACKSWAP_SOURCE_DIR
-                                    "/tests/e2e/library_leaks.supp",
+                                    "/tests/lsan.supp",
                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
     pause_ms(1500);
