@@ -14,8 +14,9 @@
 
 int main(int argc, char **argv) {
     if (argc < 5) {
-        fprintf(stderr, "usage: reference DATAFILE picture ENTRY OUT.bmp\n"
-                        "       reference DATAFILE text FONT_ENTRY CENTRE_X Y top|middle TEXT OUT.bmp\n");
+        fprintf(stderr,
+                "usage: reference DATAFILE picture ENTRY OUT.bmp\n"
+                "       reference DATAFILE text FONT_ENTRY CENTRE_X Y top|middle TEXT OUT.bmp\n");
         return 2;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);

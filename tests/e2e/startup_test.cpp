@@ -34,6 +34,11 @@ const RefusedStart refused_starts[] = {
     {"no display", WHOLE, false, "StackSwap cannot start the Allegro library"},
 };
 
+// An object type as the datafile stores it: four characters, "BMP " for DAT_BITMAP.
+std::string kind_of(int type) {
+    return {char(type >> 24), char(type >> 16 & 0xff), char(type >> 8 & 0xff), char(type & 0xff)};
+}
+
 // Puts the datafile of the case into folder; false when it could not be made.
 bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::string source = build_dir() + "/blocks.dat";
@@ -51,15 +56,15 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::vector<StoredObject> entries;
     for (const StoredObject &object : objects)
         if (object.type != "info") entries.push_back(object);
-    // The copy must hold the game's entries in the game's order, so that only the damage below
-    // is wrong with it.
-    const char *kinds = "BBBBBBBBFFMMSSSSSD";
-    if (entries.size() != 18) return false;
-    for (int i = 0; i < 18; i++)
-        if (entries[i].type[0] != kinds[i]) return false;
+    // The copy must hold the game's entries in the game's order, each of the kind the catalogue
+    // gives it, then the end marker, so that only the damage below is wrong with it.
+    if (entries.size() != size_t(ASSET_COUNT) + 1) return false;
+    for (int i = 0; i < ASSET_COUNT; i++)
+        if (entries[i].type != kind_of(catalogue[i].type)) return false;
+    if (entries[ASSET_COUNT].type != kind_of(DAT_DATA)) return false;
     // The last catalogue entry goes; the end marker stays, so the file is whole but short of one.
-    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + 16);
-    if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
+    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + TIMEUP_SPL);
+    if (datafile == FONT_MADE_BITMAP) entries[HEADING_FONT] = entries[MENU_BMP];
     return write_objects(target, entries);
 }
 

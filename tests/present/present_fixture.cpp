@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-
 #include "shell/shell.h"
 #include "support/test_allegro.h"
 
