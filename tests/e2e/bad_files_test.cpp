@@ -41,10 +41,7 @@ RunResult run_on_datafile(const XServer &x, const std::string &folder) {
         if (!box && window && shown_window(x.display, window)) run.window = window;
     }
     if (box) {
-        // A box that has just appeared may not take keys yet on a busy machine: Return until
-        // the game has ended.
-        for (int i = 0; i < 5 && !wait_exit(&run.game, 1500); i++)
-            send_key(x.display, box, "Return");
+        send_key(x.display, box, "Return");
     } else if (run.window) {
         pause_ms(1000);
         press(run, "space");
