@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the whole suite through CTest; then runs
-# the unit tests again in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# fuzz targets for 30 s each.
+# Installs what is missing, builds everything and runs the unit tests in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
+# tests, then the whole-program tests side by side (each has its own X server and folder; those
+# that measure processor time or memory run alone), then the fuzz targets for 30 s each.
+# STACKSWAP_E2E_JOBS sets how many whole-program tests run at once.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
@@ -11,17 +13,23 @@ install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package
 build_game
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
+# of the whole-program tests.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)"
+cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit -j"$(nproc)" --output-on-failure)
 
 echo "== the whole suite"
 cd build
-ctest -j"$(nproc)" --output-on-failure
+status=0
+ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
+# Most whole-program tests wait on the game's clock with the processor idle.
+ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
 # ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
 echo "== fuzz targets, 30 s each"
 cd "$top"
-tests/fuzz/run.sh 30
+tests/fuzz/run.sh 30 || status=1
 # ---- end of the fuzz stage ----
+exit $status

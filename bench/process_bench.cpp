@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// Before Xlib, whose macros (None, Bool) would break GoogleTest's headers.
-#include "tests/e2e/harness.h"
+#include "harness/display.h"
+#include "harness/processes.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -52,8 +52,12 @@ static int ignore_x_error(Display *, XErrorEvent *) {
     return 0;
 }
 
+// Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat.
 static bool start_game(Process *game, const std::string &name) {
-    return run_program(game, build_dir() + "/stackswap", game_folder(name), x_server.display);
+    std::string folder = STACKSWAP_BUILD_DIR "/bench-output/" + name;
+    empty_folder(folder);
+    if (!copy_file(STACKSWAP_BUILD_DIR "/blocks.dat", folder + "/blocks.dat")) return false;
+    return run_program(game, STACKSWAP_BUILD_DIR "/stackswap", folder, x_server.display);
 }
 
 // Milliseconds from the start of the process to the first frame of the title on the screen.

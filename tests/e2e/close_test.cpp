@@ -26,10 +26,10 @@ void close_and_expect_saved(Moment moment, const std::string &program) {
     ASSERT_TRUE(send_close(run.x.display, run.window));
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the close";
     EXPECT_EQ(run.game.status, 0);
-    std::vector<std::string> lines = lines_of(read_file(folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u) << read_file(folder + "/scores");
-    EXPECT_EQ(lines[0], "Zed");
-    EXPECT_EQ(lines[1], "120");
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
+    EXPECT_EQ(rows[0].name, "Zed");
+    EXPECT_EQ(rows[0].score, "120");
 }
 
 } // namespace

@@ -62,9 +62,7 @@ bool find_line_swap(const Image &shot, int scroll, int *row, int *col) {
 
 TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, build_dir() + "/stackswap"));
     std::vector<long> resident;
     for (int match = 1; match <= 10; match++) {
         play_short_match(run, match % 2 ? "1" : "2");
@@ -85,10 +83,10 @@ TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
     ASSERT_TRUE(wait_exit(&run.game, 10000));
     EXPECT_EQ(run.game.status, 0);
     // Ten matches, each entering one or two names at the top of the table.
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     for (int row = 0; row < 10; row++)
-        EXPECT_NE(lines[2 * row], "Quorvandel") << "row " << row;
+        EXPECT_NE(rows[row].name, "Quorvandel") << "row " << row;
 }
 
 TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
@@ -101,7 +99,7 @@ TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
     std::string why;
     std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
                                     "LSAN_OPTIONS=suppressions=" STACKSWAP_SOURCE_DIR
-                                    "/tests/e2e/library_leaks.supp",
+                                    "/tests/lsan.supp",
                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
     pause_ms(1500);
@@ -140,7 +138,7 @@ TEST_F(Endurance, AWholeSessionUnderTheSanitizersFindsNothing) {
     EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;
     EXPECT_EQ(said.find("LeakSanitizer"), std::string::npos) << said;
     EXPECT_EQ(said.find("runtime error"), std::string::npos) << said;
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_GT(atoi(lines[1].c_str()), 0) << "no line was cleared: the clears went untested";
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_GT(atoi(rows[0].score.c_str()), 0) << "no line was cleared: the clears went untested";
 }

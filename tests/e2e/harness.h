@@ -1,118 +1,33 @@
-// Whole-program tests: a private X server, the game in a fresh folder, keys sent to its window,
-// screenshots, and every wait bounded in time. Everything started here is stopped by
-// stop_everything() (game before X server), which the E2e fixture calls after each test.
+// Whole-program tests of the game: a game run in its own X server and folder, keys, screenshots
+// held against what blocks.dat holds, and the files left behind. Everything started is stopped by
+// stop_everything() (game before X server), which the E2e fixtures call after each test. The
+// generic layer below (processes, display, images) is shared with the benchmarks.
 #pragma once
-#include <sys/types.h>
-
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "harness/display.h"
+#include "harness/images.h"
+#include "harness/processes.h"
+#include "shell/catalogue.h"
+
 // Paths the build hands in (see tests/e2e/CMakeLists.txt).
-std::string build_dir();         // the CMake build folder: programs and blocks.dat
-std::string output_dir();        // where screenshots and logs of the tests are kept
-std::string close_window_tool(); // the helper that sends WM_DELETE_WINDOW
+std::string build_dir();  // the CMake build folder: programs and blocks.dat
+std::string output_dir(); // where screenshots and logs of the tests are kept
+// The running test's own folder: <output_dir>/<Suite>.<Test>, with '/' of parameterised names
+// made '_'. Tests that run side by side never share one.
+std::string test_folder();
 
-// A private Xvfb at 640x480x16 on a display number it picked itself.
-struct XServer {
-    pid_t pid = -1;
-    int number = -1;
-    std::string display; // ":N"
-};
-
-// Starts Xvfb; false (with a reason in *why) when it did not come up within the time limit.
-bool start_x_server(XServer *server, std::string *why);
-void stop_x_server(XServer *server);
-
-// A program started by run_program.
-struct Process {
-    pid_t pid = -1;
-    std::string folder;      // its working folder
-    std::string stdout_path; // its standard output and error, kept beside the folder
-    std::string stderr_path;
-    int status = -1; // exit status once it ended, 128+signal when killed
-    bool ended = false;
-};
-
-// Makes a fresh empty folder under the test's output folder; the name says what it is for.
+// Makes a fresh empty folder under the test's folder; the name says what it is for.
 std::string fresh_folder(const std::string &name);
-// Copies a file; false when it cannot.
-bool copy_file(const std::string &from, const std::string &to);
-std::string read_file(const std::string &path);
-bool write_file(const std::string &path, const std::string &content);
-bool file_exists(const std::string &path);
-
-// Starts program in folder with the environment of this process plus env ("NAME=value"), minus
-// DISPLAY when display is empty. Its output goes to files beside the folder. The program gets its
-// own process group, so killing it also ends a message box it opened.
-bool run_program(Process *process, const std::string &program, const std::string &folder,
-                 const std::string &display, const std::vector<std::string> &env = {});
-// Waits at most timeout_ms for the program to end; true when it did (process->status set).
-bool wait_exit(Process *process, int timeout_ms);
-// SIGKILL to the program's process group, then reaps it.
-void kill_program(Process *process);
-// Resident memory of a running program in kilobytes (VmRSS), -1 when unknown.
-long resident_kb(const Process &process);
-// Processor time used so far by the program (user + system), in clock ticks of /proc.
-long cpu_ticks(const Process &process);
-
-// Runs a short command (argv[0] found on PATH) against display with a time limit; returns its
-// exit status, or -1 when it had to be killed. Its standard output goes to *output.
-int run_command(const std::vector<std::string> &argv, const std::string &display, int timeout_ms,
-                std::string *output = nullptr);
-
-// X windows, found with xdotool by class ("allegro" for the game, "xmessage" for its message box).
-// Returns the first window id, or 0 when none appeared within timeout_ms.
-unsigned long find_window(const std::string &display, const std::string &window_class,
-                          int timeout_ms);
-// Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
-void send_key(const std::string &display, unsigned long window, const std::string &key);
-void key_down(const std::string &display, unsigned long window, const std::string &key);
-void key_up(const std::string &display, unsigned long window, const std::string &key);
-// Types text one key at a time, with a pause after each so every press is read on its own.
-void type_text(const std::string &display, unsigned long window, const std::string &text);
-// The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
-bool send_close(const std::string &display, unsigned long window);
-// Width, height and depth of a window (xwininfo); false when it cannot be read.
-bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
-                     int *depth);
-// The library keeps its class-named window unmapped and shows the picture in another window of
-// the same client: the largest window of that client that is shown, or 0.
-unsigned long shown_window(const std::string &display, unsigned long window);
-
-// A screenshot of the whole X screen, 8 bits per channel.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb; // width * height * 3
-};
-struct Rgb {
-    int r, g, b;
-};
-// Saves the screen as <output_dir>/<name>.png and reads it back; false when it failed.
+// A fresh folder for one run of the game, with build/blocks.dat copied in unless told otherwise.
+std::string game_folder(const std::string &name, bool with_datafile = true);
+// Saves the screen as <test_folder>/<name>.png and reads it back; false when it failed.
 bool screenshot(const std::string &display, const std::string &name, Image *image);
-Rgb pixel(const Image &image, int x, int y);
-// Number of distinct colours and mean brightness (0..255) of a rectangle.
-int distinct_colours(const Image &image, int x, int y, int width, int height);
-double mean_brightness(const Image &image, int x, int y, int width, int height);
-// Share (0..1) of pixels of the rectangle that differ between two images by more than tolerance
-// in some channel.
-double changed_share(const Image &a, const Image &b, int x, int y, int width, int height,
-                     int tolerance = 8);
 
-// Sleeps ms milliseconds.
-void pause_ms(int ms);
-// Milliseconds on a monotonic clock.
-int64_t now_ms();
-
-// Everything started through this file since the last stop_everything(): programs first (killed
-// with SIGKILL, since a game whose X server has gone ignores SIGTERM), then X servers.
-void stop_everything();
-
-// Base of every whole-program test: names the output folder after the test and stops whatever
-// the test started, however it ended.
+// Base of every whole-program test: stops whatever the test started, however it ended.
 struct E2e : testing::Test {
     void TearDown() override { stop_everything(); }
 };
@@ -122,9 +37,6 @@ struct E2eBoth : testing::TestWithParam<std::string> {
     std::string program() const { return build_dir() + "/" + GetParam(); }
 };
 
-// A fresh folder for one run of the game, with build/blocks.dat copied in unless told otherwise.
-std::string game_folder(const std::string &name, bool with_datafile = true);
-
 // Test names for the two programs: "stackswap" and "stackswap_solid".
 std::string program_test_name(const testing::TestParamInfo<std::string> &info);
 // Runs the tests of Suite once for each program.
@@ -132,25 +44,12 @@ std::string program_test_name(const testing::TestParamInfo<std::string> &info);
     INSTANTIATE_TEST_SUITE_P(Programs, Suite, testing::Values("stackswap", "stackswap-solid"),     \
                              program_test_name)
 
-// Reads a picture file (any format ImageMagick knows) into an Image.
-bool load_image(const std::string &path, Image *image);
 // What the game should show, drawn from build/blocks.dat by the reference tool: a picture entry
 // as loaded at 16 bits, or a text in white on black, centred on centre_x with its top at y (its
 // middle when middle is set). font_entry -1 is the library's own font.
 bool reference_picture(int entry, Image *image);
 bool reference_text(int font_entry, int centre_x, int y, const std::string &text, bool middle,
                     Image *image);
-// Share of the reference's non-mask pixels that the screenshot shows within tolerance.
-double picture_agreement(const Image &shot, const Image &reference, int tolerance = 12);
-// How a text of the reference shows in the screenshot, inside a rectangle: the share of the
-// reference's white pixels where the screenshot is near colour, and the share of the
-// screenshot's pixels near colour that the reference does not have.
-struct TextMatch {
-    double found;
-    double stray;
-};
-TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y, int width,
-                     int height, int tolerance = 24);
 
 // One run of the game: its own X server, the program in a folder, and its window.
 struct GameRun {
@@ -162,6 +61,9 @@ struct GameRun {
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});
+// The common start of a session: program in a fresh folder "run" with blocks.dat, its title
+// left for the menu. A fatal failure when it does not start: call it in ASSERT_NO_FATAL_FAILURE.
+void start_at_menu(GameRun *run, const std::string &program);
 // One key press to the game, then a pause long enough for the game to act on it and be
 // waiting again (screens empty the key buffer before they wait, so a press must not come early).
 void press(const GameRun &run, const std::string &key, int settle_ms = 800);
@@ -169,14 +71,21 @@ void press(const GameRun &run, const std::string &key, int settle_ms = 800);
 // tick, and a press and release sent together can fall between two looks.
 void hold(const GameRun &run, const std::string &key, int held_ms = 150, int settle_ms = 100);
 bool shoot(const GameRun &run, const std::string &name, Image *image);
-// Entries and sizes of blocks.dat that the tests look at.
-constexpr int TITLE_ENTRY = 0;
-constexpr int TEXT_FONT_ENTRY = 8;
-constexpr int HEADING_FONT_ENTRY = 9;
+
+// Entries of blocks.dat that the tests look at, under the names the tests first used.
+constexpr int TITLE_ENTRY = TITLE_BMP;
+constexpr int TEXT_FONT_ENTRY = TEXT_FONT;
+constexpr int HEADING_FONT_ENTRY = HEADING_FONT;
 // The file the game writes on first start: ten rows of "Quorvandel" with 0.
 std::string default_scores();
-// The lines of a text file, without their line ends; a last line without one counts too.
-std::vector<std::string> lines_of(const std::string &text);
+// One row of the saved table, as its two lines.
+struct TableRow {
+    std::string name;
+    std::string score;
+};
+// The table saved in folder/scores. A fatal failure unless the file holds exactly ten rows:
+// call it in ASSERT_NO_FATAL_FAILURE.
+void read_saved_table(const std::string &folder, std::vector<TableRow> *rows);
 
 // Colours the game draws its texts in.
 constexpr Rgb WHITE = {255, 255, 255};

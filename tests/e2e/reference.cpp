@@ -1,10 +1,10 @@
 // reference: draws what the game should show, from blocks.dat, for screenshots to be held against.
 //   reference DATAFILE picture ENTRY OUT.bmp
 //       the bitmap of ENTRY as loaded at 16 bits per pixel
-//   reference DATAFILE text FONT_ENTRY CENTRE_X Y TEXT OUT.bmp [middle]
+//   reference DATAFILE text FONT_ENTRY CENTRE_X Y top|middle TEXT OUT.bmp
 //       TEXT in white on a black 640x480 picture (FONT_ENTRY -1: the library's own font), centred
 //       on CENTRE_X as the game centres text (left edge at CENTRE_X minus half the width), its top
-//       at Y, or its middle with "middle"
+//       or its middle at Y
 #include <allegro.h>
 
 #include <cerrno>
@@ -14,7 +14,9 @@
 
 int main(int argc, char **argv) {
     if (argc < 5) {
-        fprintf(stderr, "usage: reference DATAFILE picture|text ...\n");
+        fprintf(stderr,
+                "usage: reference DATAFILE picture ENTRY OUT.bmp\n"
+                "       reference DATAFILE text FONT_ENTRY CENTRE_X Y top|middle TEXT OUT.bmp\n");
         return 2;
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);

@@ -40,9 +40,7 @@ bool is_number(const std::string &text) {
 
 TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
     press(run, "1", 1500);
     Image match;
     ASSERT_TRUE(shoot(run, "one-player match", &match));
@@ -83,19 +81,17 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     EXPECT_GT(text_shown(table, TEXT_FONT_ENTRY, 220, 127, false, "Quorvandel", WHITE), 0.8);
     leave_and_expect_status_0(&run);
 
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "ACE");
-    EXPECT_TRUE(is_number(lines[1])) << lines[1];
-    EXPECT_EQ(lines[2], "Quorvandel");
-    EXPECT_EQ(lines[19], "0");
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "ACE");
+    EXPECT_TRUE(is_number(rows[0].score)) << rows[0].score;
+    EXPECT_EQ(rows[1].name, "Quorvandel");
+    EXPECT_EQ(rows[9].score, "0");
 }
 
 TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
     press(run, "1", 1000);
     Image match;
     ASSERT_TRUE(shoot(run, "before raising", &match));
@@ -111,17 +107,15 @@ TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
     pause_ms(3500);
     press(run, "Return", 1000); // the offered "Player 1"
     leave_and_expect_status_0(&run);
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "Player 1");
-    EXPECT_EQ(lines[1], "0");
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 1");
+    EXPECT_EQ(rows[0].score, "0");
 }
 
 TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
     press(run, "2", 1500);
     Image match;
     ASSERT_TRUE(shoot(run, "two-player match", &match));
@@ -143,19 +137,17 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     leave_and_expect_status_0(&run);
 
     // Equal scores: player 2, entered second, goes above player 1.
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "Player 2");
-    EXPECT_EQ(lines[1], "0");
-    EXPECT_EQ(lines[2], "Player 1");
-    EXPECT_EQ(lines[3], "0");
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 2");
+    EXPECT_EQ(rows[0].score, "0");
+    EXPECT_EQ(rows[1].name, "Player 1");
+    EXPECT_EQ(rows[1].score, "0");
 }
 
 TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
     press(run, "2", 1000);
     key_down(run.x.display, run.window, "Control_L");
     pause_ms(1000);
@@ -176,19 +168,17 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     press(run, "Return", 1000);
     press(run, "Return", 1000);
     leave_and_expect_status_0(&run);
-    std::vector<std::string> lines = lines_of(read_file(run.folder + "/scores"));
-    ASSERT_EQ(lines.size(), 20u);
-    EXPECT_EQ(lines[0], "Player 1");
-    EXPECT_TRUE(is_number(lines[1]) && atoi(lines[1].c_str()) >= 1) << lines[1];
-    EXPECT_EQ(lines[2], "Player 2");
-    EXPECT_EQ(lines[3], "0");
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 1");
+    EXPECT_TRUE(is_number(rows[0].score) && atoi(rows[0].score.c_str()) >= 1) << rows[0].score;
+    EXPECT_EQ(rows[1].name, "Player 2");
+    EXPECT_EQ(rows[1].score, "0");
 }
 
 TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
-    press(run, "space");
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
     press(run, "1", 0);
     int64_t started = now_ms();
     pause_ms(1000);

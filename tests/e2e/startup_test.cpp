@@ -13,14 +13,6 @@ namespace {
 // Not a valid table on purpose: it must come back byte for byte, not as the game would write it.
 const std::string OLD_SCORES = "Zed\n120\nAnn\r\n7x\n\n\0\xff no end"s;
 
-// The dat tool's type of each entry of blocks.dat, in order, from the game's list.
-const char *const entry_types[] = {
-#define CATALOGUE_ENTRY(name, type, ...) #type,
-#include "../../shell/catalogue.def"
-#undef CATALOGUE_ENTRY
-};
-constexpr size_t ENTRY_COUNT = sizeof entry_types / sizeof *entry_types;
-
 enum Datafile { NO_DATAFILE, WHOLE, SIXTEEN_ENTRIES, FONT_MADE_BITMAP, CUT_SHORT };
 
 struct RefusedStart {
@@ -42,6 +34,11 @@ const RefusedStart refused_starts[] = {
     {"no display", WHOLE, false, "StackSwap cannot start the Allegro library"},
 };
 
+// An object type as the datafile stores it: four characters, "BMP " for DAT_BITMAP.
+std::string kind_of(int type) {
+    return {char(type >> 24), char(type >> 16 & 0xff), char(type >> 8 & 0xff), char(type & 0xff)};
+}
+
 // Puts the datafile of the case into folder; false when it could not be made.
 bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::string source = build_dir() + "/blocks.dat";
@@ -59,14 +56,15 @@ bool lay_datafile(Datafile datafile, const std::string &folder) {
     std::vector<StoredObject> entries;
     for (const StoredObject &object : objects)
         if (object.type != "info") entries.push_back(object);
-    // The copy must hold the game's entries in the game's order, then the end marker, so that
-    // only the damage below is wrong with it.
-    if (entries.size() != ENTRY_COUNT + 1 || entries[ENTRY_COUNT].type != "DATA") return false;
-    for (size_t i = 0; i < ENTRY_COUNT; i++)
-        if (entries[i].type != (entry_types[i] + "   "s).substr(0, 4)) return false;
+    // The copy must hold the game's entries in the game's order, each of the kind the catalogue
+    // gives it, then the end marker, so that only the damage below is wrong with it.
+    if (entries.size() != size_t(ASSET_COUNT) + 1) return false;
+    for (int i = 0; i < ASSET_COUNT; i++)
+        if (entries[i].type != kind_of(catalogue[i].type)) return false;
+    if (entries[ASSET_COUNT].type != kind_of(DAT_DATA)) return false;
     // The last catalogue entry goes; the end marker stays, so the file is whole but short of one.
-    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + ENTRY_COUNT - 1);
-    if (datafile == FONT_MADE_BITMAP) entries[9] = entries[7];
+    if (datafile == SIXTEEN_ENTRIES) entries.erase(entries.begin() + TIMEUP_SPL);
+    if (datafile == FONT_MADE_BITMAP) entries[HEADING_FONT] = entries[MENU_BMP];
     // Sealed again as after an edit with dat, so that the game's own check of the entries is
     // what refuses the file.
     return write_objects(target, entries) &&

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-
 #include "shell/shell.h"
 #include "support/test_allegro.h"
 
@@ -72,18 +71,5 @@ void make_test_players(uint8_t count, BITMAP *back_buffer) {
 }
 
 void free_test_players() {
-    for (int i = 0; i < player_count; i++) {
-        destroy_bitmap(players[i].background);
-        destroy_bitmap(players[i].view);
-        while (ActionGroup *group = players[i].groups) {
-            players[i].groups = group->next;
-            while (GroupCell *member = group->members) {
-                group->members = member->next;
-                free(member);
-            }
-            free(group);
-        }
-    }
-    free(players);
-    players = nullptr;
+    destroy_players();
 }

@@ -123,18 +123,20 @@ std::vector<float> side_difference(const Recording &recording) {
     return out;
 }
 
-} // namespace
+// What one recorded session leaves: the recording and, in seconds since the game started, the
+// keys that left the title and started the match, and the game's exit.
+struct Session {
+    Recording recording;
+    double title_key = 0;
+    double one_player_key = 0;
+    double ended = 0;
+    double length = 0; // seconds recorded
+    Match swap_clear;  // the clear the swaps waited for, found in the last seconds of the swaps
+};
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
 // clear, the end of the match, the menu again, the title again, exit.
-struct SoundSession : E2e {};
-
-TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
-    std::string missing;
-    ASSERT_TRUE(have_build_outputs(&missing)) << "the build made no " << missing;
-    Templates templates;
-    ASSERT_TRUE(load_templates(&templates)) << "blocks.dat has no samples where the game expects";
-
+void record_session(const Templates &templates, Session *session) {
     Stage stage;
     std::string why;
     ASSERT_TRUE(make_stage("game", build_dir() + "/stackswap", &stage, &why)) << why;
@@ -150,10 +152,10 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
 
     // Title with its music, then the menu with its sound and no music.
     pause_ms(4000);
-    double title_key = now();
+    session->title_key = now();
     send_key(x.display, window, "space");
     pause_ms(3000);
-    double one_player_key = now();
+    session->one_player_key = now();
     send_key(x.display, window, "1");
     pause_ms(3000);
 
@@ -164,8 +166,8 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     Image picture; // kept in the output folder, to see what the swaps met
     screenshot(x.display, "match-start", &picture);
     press_in_match(x.display, window, "Down");
-    Recording recording;
-    Match clear;
+    Recording &recording = session->recording;
+    Match &clear = session->swap_clear;
     int64_t swap_deadline = now_ms() + 60000;
     bool rightwards = true;
     int column = 2; // the cursor's left cell
@@ -210,100 +212,185 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     send_key(x.display, window, "space");
     ASSERT_TRUE(wait_exit(&game, 15000))
         << "the game did not end after the last title; " << read_file(game.stderr_path);
-    double ended = now();
+    session->ended = now();
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";
-    double length = frames_to_seconds(long(recording.left.size()));
-    // The recording keeps roughly real time; on a busy machine the mixer falls a little behind,
-    // so events are placed by what the recording holds, and keys only bound where to look.
-    ASSERT_GT(length, 0.8 * ended) << "recording " << length << " s of a " << ended << " s run";
-    ASSERT_LT(length, 1.1 * ended) << "recording " << length << " s of a " << ended << " s run";
-    auto time_of = [](const Match &m) { return frames_to_seconds(m.start); };
-    auto end_of = [](const Match &m, const std::vector<float> &templ) {
-        return frames_to_seconds(m.start + long(templ.size()));
-    };
+    session->length = frames_to_seconds(long(recording.left.size()));
+}
 
-    // The menu sound: alone, in the centre, after the key that ended the title.
-    Match menu = find_template(recording.left, seconds(0, one_player_key), templates.menu);
+// What the checks found in the recording, for the checks after them and the closing figures.
+struct Heard {
+    Match menu, start, clear, menu_again;
+    double menu_left = 0, menu_right = 0;
+    double start_left = 0, start_right = 0;
+    double clear_left = 0, clear_right = 0;
+    Level title, menu_quiet, match, title_again, whole;
+};
+
+double time_of(const Match &m) {
+    return frames_to_seconds(m.start);
+}
+double end_of(const Match &m, const std::vector<float> &templ) {
+    return frames_to_seconds(m.start + long(templ.size()));
+}
+
+// The recording keeps roughly real time; on a busy machine the mixer falls a little behind,
+// so events are placed by what the recording holds, and keys only bound where to look.
+void recording_keeps_about_real_time(const Session &session) {
+    ASSERT_GT(session.length, 0.8 * session.ended)
+        << "recording " << session.length << " s of a " << session.ended << " s run";
+    ASSERT_LT(session.length, 1.1 * session.ended)
+        << "recording " << session.length << " s of a " << session.ended << " s run";
+}
+
+// The menu sound: alone, in the centre, after the key that ended the title.
+void menu_sound_follows_its_key_in_the_centre(const Session &session, const Templates &templates,
+                                              Heard *heard) {
+    const Recording &recording = session.recording;
+    Match &menu = heard->menu;
+    menu = find_template(recording.left, seconds(0, session.one_player_key), templates.menu);
     ASSERT_GT(menu.correlation, 0.9) << "no menu sound before the match";
-    EXPECT_GT(title_key - time_of(menu), -0.1) << "menu sound before its key";
-    EXPECT_LT(title_key - time_of(menu), 1.5) << "menu sound long after its key";
-    double menu_left = template_gain(recording.left, menu.start, templates.menu);
-    double menu_right = template_gain(recording.right, menu.start, templates.menu);
-    EXPECT_NEAR(menu_right / menu_left, 1.0, 0.1) << "menu sound not in the centre";
+    EXPECT_GT(session.title_key - time_of(menu), -0.1) << "menu sound before its key";
+    EXPECT_LT(session.title_key - time_of(menu), 1.5) << "menu sound long after its key";
+    heard->menu_left = template_gain(recording.left, menu.start, templates.menu);
+    heard->menu_right = template_gain(recording.right, menu.start, templates.menu);
+    EXPECT_NEAR(heard->menu_right / heard->menu_left, 1.0, 0.1) << "menu sound not in the centre";
+}
 
-    // The start sound plays over the match music, so its best match after the menu is checked by
-    // its loudness: played like the menu sound (full volume, centre), it must come out as loud,
-    // and as long after the menu sound as the key that started the match came after the first.
-    double key_gap = one_player_key - title_key;
-    Match start = find_template(
+// The start sound plays over the match music, so its best match after the menu is checked by
+// its loudness: played like the menu sound (full volume, centre), it must come out as loud,
+// and as long after the menu sound as the key that started the match came after the first.
+void start_sound_follows_its_key_as_loud_as_the_menu_sound(const Session &session,
+                                                           const Templates &templates,
+                                                           Heard *heard) {
+    const Recording &recording = session.recording;
+    const Match &menu = heard->menu;
+    double key_gap = session.one_player_key - session.title_key;
+    Match &start = heard->start;
+    start = find_template(
         recording.left,
         seconds(time_of(menu) + 0.5,
                 time_of(menu) + key_gap + 1.5 + frames_to_seconds(long(templates.start.size()))),
         templates.start);
-    double start_left = template_gain(recording.left, start.start, templates.start);
-    double start_right = template_gain(recording.right, start.start, templates.start);
-    EXPECT_NEAR(start_left / menu_left, 1.0, 0.2) << "no match-start sound after the key";
-    EXPECT_NEAR(start_right / menu_left, 1.0, 0.2) << "no match-start sound after the key";
+    heard->start_left = template_gain(recording.left, start.start, templates.start);
+    heard->start_right = template_gain(recording.right, start.start, templates.start);
+    EXPECT_NEAR(heard->start_left / heard->menu_left, 1.0, 0.2)
+        << "no match-start sound after the key";
+    EXPECT_NEAR(heard->start_right / heard->menu_left, 1.0, 0.2)
+        << "no match-start sound after the key";
     EXPECT_NEAR(time_of(start) - time_of(menu), key_gap, 0.15 * key_gap + 0.2)
         << "the match-start sound does not follow its key";
+}
 
-    // The clear, on the left alone: the only player has index 0. Found in left minus right, where
-    // the centred music mostly cancels; then measured on each side: panned hard left, the mixer
-    // plays it at twice the level a centred sample gets on each side.
-    EXPECT_GT(clear.correlation, 0.6) << "no one-sided clear sound within a minute of swaps";
+// The clear, on the left alone: the only player has index 0. Found in left minus right, where
+// the centred music mostly cancels; then measured on each side: panned hard left, the mixer
+// plays it at twice the level a centred sample gets on each side.
+void clear_sound_is_heard_on_the_left_alone(const Session &session, const Templates &templates,
+                                            Heard *heard) {
+    const Recording &recording = session.recording;
+    EXPECT_GT(session.swap_clear.correlation, 0.6)
+        << "no one-sided clear sound within a minute of swaps";
+    Match &clear = heard->clear;
     clear = find_template(side_difference(recording),
-                          seconds(end_of(start, templates.start), length), templates.clear);
-    double clear_left = template_gain(recording.left, clear.start, templates.clear);
-    double clear_right = template_gain(recording.right, clear.start, templates.clear);
-    EXPECT_NEAR(clear_left / menu_left, 2.0, 0.4) << "clear sound not at full level on the left";
-    EXPECT_LT(std::fabs(clear_right), 0.1 * clear_left) << "clear sound heard on the right";
+                          seconds(end_of(heard->start, templates.start), session.length),
+                          templates.clear);
+    heard->clear_left = template_gain(recording.left, clear.start, templates.clear);
+    heard->clear_right = template_gain(recording.right, clear.start, templates.clear);
+    EXPECT_NEAR(heard->clear_left / heard->menu_left, 2.0, 0.4)
+        << "clear sound not at full level on the left";
+    EXPECT_LT(std::fabs(heard->clear_right), 0.1 * heard->clear_left)
+        << "clear sound heard on the right";
+}
 
-    // The menu sound again on the way back from the match, after the results.
-    menu_again = find_template(recording.left, seconds(time_of(clear) + 3, length), templates.menu);
-    EXPECT_GT(menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
+// The menu sound again on the way back from the match, after the results.
+void menu_sound_is_heard_again_after_the_match(const Session &session, const Templates &templates,
+                                               Heard *heard) {
+    heard->menu_again = find_template(
+        session.recording.left, seconds(time_of(heard->clear) + 3, session.length), templates.menu);
+    EXPECT_GT(heard->menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
+}
 
-    // Music through the title and the match; none while the menu waits once its sound has
-    // faded; the title music again at the end, which the last key ended with the program.
-    Level title = measure(recording, seconds(0.5, time_of(menu) - 0.1));
-    Level menu_quiet =
+// Music through the title and the match; none while the menu waits once its sound has
+// faded; the title music again at the end, which the last key ended with the program.
+void music_plays_in_the_title_and_match_and_not_in_the_menu(const Session &session,
+                                                            const Templates &templates,
+                                                            Heard *heard) {
+    const Recording &recording = session.recording;
+    double length = session.length;
+    const Match &menu = heard->menu, &start = heard->start;
+    heard->title = measure(recording, seconds(0.5, time_of(menu) - 0.1));
+    heard->menu_quiet =
         measure(recording, seconds(end_of(menu, templates.menu) + 0.1, time_of(start) - 0.05));
     double start_end = end_of(start, templates.start);
-    Level match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
-    Level title_again = measure(recording, seconds(length - 2.3, length - 0.3));
-    EXPECT_GT(title.rms_dbfs, -40) << "title music silent";
-    EXPECT_GT(match.rms_dbfs, -40) << "match music silent";
-    EXPECT_GT(title_again.rms_dbfs, -40) << "title music silent the second time";
-    EXPECT_GT(length - 2.3, end_of(menu_again, templates.menu)) << "no second title after the menu";
+    heard->match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
+    heard->title_again = measure(recording, seconds(length - 2.3, length - 0.3));
+    EXPECT_GT(heard->title.rms_dbfs, -40) << "title music silent";
+    EXPECT_GT(heard->match.rms_dbfs, -40) << "match music silent";
+    EXPECT_GT(heard->title_again.rms_dbfs, -40) << "title music silent the second time";
+    EXPECT_GT(length - 2.3, end_of(heard->menu_again, templates.menu))
+        << "no second title after the menu";
     if (end_of(menu, templates.menu) + 0.3 < time_of(start)) {
-        EXPECT_LT(menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
+        EXPECT_LT(heard->menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
     }
+}
 
-    Level whole = measure(recording, seconds(0, length));
-    EXPECT_EQ(whole.railed, 0u) << "the output clipped";
+void nothing_clips(const Session &session, Heard *heard) {
+    heard->whole = measure(session.recording, seconds(0, session.length));
+    EXPECT_EQ(heard->whole.railed, 0u) << "the output clipped";
+}
 
+void print_figures(const Session &session, const Templates &templates, const Heard &heard) {
     printf("recording: %.1f s of a %.1f s run; whole: peak %.1f dBFS, %zu values at full scale\n",
-           length, ended, whole.peak_dbfs, whole.railed);
-    printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", title.rms_dbfs, title.peak_dbfs);
-    printf("match music: rms %.1f dBFS, peak %.1f dBFS\n", match.rms_dbfs, match.peak_dbfs);
-    printf("title music again: rms %.1f dBFS\n", title_again.rms_dbfs);
-    printf("menu while waiting: rms %.1f dBFS\n", menu_quiet.rms_dbfs);
+           session.length, session.ended, heard.whole.peak_dbfs, heard.whole.railed);
+    printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", heard.title.rms_dbfs,
+           heard.title.peak_dbfs);
+    printf("match music: rms %.1f dBFS, peak %.1f dBFS\n", heard.match.rms_dbfs,
+           heard.match.peak_dbfs);
+    printf("title music again: rms %.1f dBFS\n", heard.title_again.rms_dbfs);
+    printf("menu while waiting: rms %.1f dBFS\n", heard.menu_quiet.rms_dbfs);
     printf(
         "menu sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
         "%.1f dBFS right; again at %.2f s (%.3f)\n",
-        frames_to_seconds(menu.start), title_key, menu.correlation,
-        to_dbfs(menu_left * peak_of(templates.menu)), to_dbfs(menu_right * peak_of(templates.menu)),
-        frames_to_seconds(menu_again.start), menu_again.correlation);
+        time_of(heard.menu), session.title_key, heard.menu.correlation,
+        to_dbfs(heard.menu_left * peak_of(templates.menu)),
+        to_dbfs(heard.menu_right * peak_of(templates.menu)), time_of(heard.menu_again),
+        heard.menu_again.correlation);
     printf(
         "start sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
         "%.1f dBFS right\n",
-        frames_to_seconds(start.start), one_player_key, start.correlation,
-        to_dbfs(start_left * peak_of(templates.start)),
-        to_dbfs(start_right * peak_of(templates.start)));
+        time_of(heard.start), session.one_player_key, heard.start.correlation,
+        to_dbfs(heard.start_left * peak_of(templates.start)),
+        to_dbfs(heard.start_right * peak_of(templates.start)));
     printf("clear sound at %.2f s: correlation %.3f (left minus right), peak %.1f dBFS left, right "
            "gain %.4f of left\n",
-           frames_to_seconds(clear.start), clear.correlation,
-           to_dbfs(clear_left * peak_of(templates.clear)), clear_right / clear_left);
+           time_of(heard.clear), heard.clear.correlation,
+           to_dbfs(heard.clear_left * peak_of(templates.clear)),
+           heard.clear_right / heard.clear_left);
+}
+
+} // namespace
+
+struct SoundSession : E2e {};
+
+// One session is recorded, then each check reads the recording in turn; a check whose finding
+// the later ones build on stops the test when it fails.
+TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
+    std::string missing;
+    ASSERT_TRUE(have_build_outputs(&missing)) << "the build made no " << missing;
+    Templates templates;
+    ASSERT_TRUE(load_templates(&templates)) << "blocks.dat has no samples where the game expects";
+
+    Session session;
+    ASSERT_NO_FATAL_FAILURE(record_session(templates, &session));
+    ASSERT_NO_FATAL_FAILURE(recording_keeps_about_real_time(session));
+    Heard heard;
+    ASSERT_NO_FATAL_FAILURE(menu_sound_follows_its_key_in_the_centre(session, templates, &heard));
+    start_sound_follows_its_key_as_loud_as_the_menu_sound(session, templates, &heard);
+    clear_sound_is_heard_on_the_left_alone(session, templates, &heard);
+    menu_sound_is_heard_again_after_the_match(session, templates, &heard);
+    music_plays_in_the_title_and_match_and_not_in_the_menu(session, templates, &heard);
+    nothing_clips(session, &heard);
+    print_figures(session, templates, heard);
 }
 
 // The drums of both pieces, alone, through the same library settings and patch set: the

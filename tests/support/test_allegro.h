@@ -1,7 +1,7 @@
 // Unit tests run the library without a display: memory bitmaps at 16 bits per pixel, stand-in
 // graphics, keyboard and timer drivers (so vsync, SCREEN_W, readkey, simulate_keypress, rest and
-// play_midi work), the
-// three colours, and a small catalogue of the 17 kinds in `assets` whose contents tests know.
+// play_midi work), the three colours, and a small catalogue of the 17 kinds in `assets` whose
+// contents tests know.
 #pragma once
 #include <allegro.h>
 

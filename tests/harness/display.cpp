@@ -1,0 +1,154 @@
+// The private X server and the windows in it, through Xvfb, xdotool and xwininfo.
+#include "display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "processes.h"
+
+extern char **environ;
+
+std::string close_window_tool() {
+    return STACKSWAP_CLOSE_WINDOW;
+}
+
+bool start_x_server(XServer *server, std::string *why) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *why = "pipe failed";
+        return false;
+    }
+    // The writing end goes to Xvfb by number, so it must survive the exec.
+    fcntl(fds[1], F_SETFD, 0);
+    Spawn plan;
+    plan.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                 "-screen",   "0",          "640x480x16",
+                 "-nolisten", "tcp",        "-noreset"};
+    for (char **e = environ; *e; e++)
+        plan.environment.push_back(*e);
+    plan.keep_open = fds[1];
+    pid_t pid = spawn(plan);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        *why = "fork failed";
+        return false;
+    }
+    keep_track(pid, SERVER_CHILD);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    int64_t until = now_ms() + 10000;
+    while (now_ms() < until) {
+        pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char c;
+        ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        *why = "Xvfb did not report a display within 10 s";
+        kill(pid, SIGKILL);
+        reap(pid, 2000);
+        forget_child(pid);
+        return false;
+    }
+    server->pid = pid;
+    server->number = atoi(number.c_str());
+    server->display = ":" + number;
+    return true;
+}
+
+void stop_x_server(XServer *server) {
+    if (server->pid <= 0) return;
+    stop_server_child(server->pid);
+    server->pid = -1;
+}
+
+unsigned long find_window(const std::string &display, const std::string &window_class,
+                          int timeout_ms) {
+    int64_t until = now_ms() + timeout_ms;
+    do {
+        std::string found;
+        run_command({"xdotool", "search", "--class", window_class}, display, 3000, &found);
+        unsigned long id = strtoul(found.c_str(), nullptr, 10);
+        if (id != 0) return id;
+        pause_ms(50);
+    } while (now_ms() < until);
+    return 0;
+}
+
+static void xdotool_key(const std::string &display, unsigned long window, const char *action,
+                        const std::string &key) {
+    // A window that vanished between key down and key up makes xdotool fail; that is no fault.
+    run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
+}
+
+void send_key(const std::string &display, unsigned long window, const std::string &key) {
+    xdotool_key(display, window, "key", key);
+}
+void key_down(const std::string &display, unsigned long window, const std::string &key) {
+    xdotool_key(display, window, "keydown", key);
+}
+void key_up(const std::string &display, unsigned long window, const std::string &key) {
+    xdotool_key(display, window, "keyup", key);
+}
+
+void type_text(const std::string &display, unsigned long window, const std::string &text) {
+    for (char c : text) {
+        std::string key = c == ' ' ? "space" : std::string(1, c);
+        send_key(display, window, key);
+        pause_ms(60);
+    }
+}
+
+bool send_close(const std::string &display, unsigned long window) {
+    return run_command({close_window_tool(), std::to_string(window)}, display, 5000) == 0;
+}
+
+bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
+                     int *depth) {
+    std::string info;
+    if (run_command({"xwininfo", "-id", std::to_string(window)}, display, 5000, &info) != 0)
+        return false;
+    auto value = [&](const char *label) {
+        size_t at = info.find(label);
+        return at == std::string::npos ? -1 : atoi(info.c_str() + at + strlen(label));
+    };
+    *width = value("Width:");
+    *height = value("Height:");
+    *depth = value("Depth:");
+    return *width > 0 && *height > 0 && *depth > 0;
+}
+
+unsigned long shown_window(const std::string &display, unsigned long window) {
+    // Resource ids of one X client share all bits above the server's id mask (0x1fffff).
+    const unsigned long client_bits = ~0x1ffffful;
+    std::string tree;
+    if (run_command({"xwininfo", "-root", "-tree"}, display, 5000, &tree) != 0) return 0;
+    unsigned long best = 0;
+    long best_area = 0;
+    for (const std::string &line : lines_of(tree)) {
+        size_t at = line.find("0x");
+        if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
+        unsigned long id = strtoul(line.c_str() + at, nullptr, 16);
+        int w = 0, h = 0;
+        size_t size = line.find(")  ");
+        if (size == std::string::npos || sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) != 2)
+            continue;
+        if ((id & client_bits) != (window & client_bits) || long(w) * h <= best_area) continue;
+        std::string info;
+        run_command({"xwininfo", "-id", std::to_string(id)}, display, 5000, &info);
+        if (info.find("IsViewable") == std::string::npos) continue;
+        best = id;
+        best_area = long(w) * h;
+    }
+    return best;
+}

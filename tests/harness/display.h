@@ -1,0 +1,39 @@
+// A private X server for tests and benchmarks, and the game's windows in it: found, sent keys,
+// closed, measured. Everything goes through the command-line X tools (xdotool, xwininfo).
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+// A private Xvfb at 640x480x16 on a display number it picked itself, so several run side by side.
+struct XServer {
+    pid_t pid = -1;
+    int number = -1;
+    std::string display; // ":N"
+};
+
+// Starts Xvfb; false (with a reason in *why) when it did not come up within the time limit.
+// stop_everything() ends it too.
+bool start_x_server(XServer *server, std::string *why);
+void stop_x_server(XServer *server);
+
+// X windows, found with xdotool by class ("allegro" for the game, "xmessage" for its message box).
+// Returns the first window id, or 0 when none appeared within timeout_ms.
+unsigned long find_window(const std::string &display, const std::string &window_class,
+                          int timeout_ms);
+// Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
+void send_key(const std::string &display, unsigned long window, const std::string &key);
+void key_down(const std::string &display, unsigned long window, const std::string &key);
+void key_up(const std::string &display, unsigned long window, const std::string &key);
+// Types text one key at a time, with a pause after each so every press is read on its own.
+void type_text(const std::string &display, unsigned long window, const std::string &text);
+// The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
+bool send_close(const std::string &display, unsigned long window);
+// The helper program send_close runs.
+std::string close_window_tool();
+// Width, height and depth of a window (xwininfo); false when it cannot be read.
+bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
+                     int *depth);
+// The library keeps its class-named window unmapped and shows the picture in another window of
+// the same client: the largest window of that client that is shown, or 0.
+unsigned long shown_window(const std::string &display, unsigned long window);

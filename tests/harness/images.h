@@ -1,0 +1,44 @@
+// Pictures for tests and benchmarks: screenshots of an X display and picture files read through
+// ImageMagick, and the measures the tests hold them to.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A picture, 8 bits per channel.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb; // width * height * 3
+};
+struct Rgb {
+    int r, g, b;
+};
+
+// Reads a picture file (any format ImageMagick knows) into an Image.
+bool load_image(const std::string &path, Image *image);
+// Saves the whole screen of display as the PNG file png and reads it back; false when it failed.
+bool save_screen(const std::string &display, const std::string &png, Image *image);
+
+Rgb pixel(const Image &image, int x, int y);
+// Within tolerance in every channel.
+bool near(Rgb a, Rgb b, int tolerance);
+// Number of distinct colours and mean brightness (0..255) of a rectangle.
+int distinct_colours(const Image &image, int x, int y, int width, int height);
+double mean_brightness(const Image &image, int x, int y, int width, int height);
+// Share (0..1) of pixels of the rectangle that differ between two images by more than tolerance
+// in some channel.
+double changed_share(const Image &a, const Image &b, int x, int y, int width, int height,
+                     int tolerance = 8);
+// Share of the reference's pixels other than the mask colour (magenta) that the screenshot shows
+// within tolerance.
+double picture_agreement(const Image &shot, const Image &reference, int tolerance = 12);
+// How a text drawn in white on black shows in the screenshot, inside a rectangle: the share of the
+// reference's white pixels where the screenshot is near colour, and the share of the
+// screenshot's pixels near colour that the reference does not have.
+struct TextMatch {
+    double found;
+    double stray;
+};
+TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y, int width,
+                     int height, int tolerance = 24);
