@@ -53,11 +53,7 @@ TEST_P(Close, AScoresFileThatCannotBeWrittenIsNamedAndEndsWithStatus1) {
     press(run, "space");  // title to menu
     press(run, "Escape"); // menu to the closing title
     press(run, "space");  // the closing title ends, the table is saved
-    unsigned long box = find_window(run.x.display, "xmessage", 15000);
-    EXPECT_NE(box, 0u) << "no message box";
-    if (box) send_key(run.x.display, box, "Return");
-    ASSERT_TRUE(wait_exit(&run.game, 15000)) << "still running after the message";
-    EXPECT_EQ(run.game.status, 1);
+    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));
     std::string said = read_file(run.game.stderr_path);
     EXPECT_NE(said.find("scores"), std::string::npos) << "standard error: " << said;
     EXPECT_EQ(read_file(folder + "/scores/kept"), "untouched");

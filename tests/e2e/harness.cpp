@@ -144,26 +144,12 @@ void leave_and_expect_status_0(GameRun *run) {
     EXPECT_EQ(run->game.status, 0);
 }
 
-std::string crash_backtrace(const std::string &program, const std::string &folder,
-                            const std::string &display) {
-    std::string output;
-    run_command({"gdb", "-batch", "-nx", "-ex", "cd " + folder, "-ex", "run", "-ex", "bt", program},
-                display, 60000, &output);
-    size_t signal = output.find("received signal");
-    return signal == std::string::npos ? "" : output.substr(signal);
-}
-
-bool crashed_in_datafile_loader(const std::string &backtrace) {
-    // Every frame above the first of ours lies in the library, below its datafile loader, and
-    // our frame is start-up's call of it.
-    bool in_loader = false;
-    for (const std::string &line : lines_of(backtrace)) {
-        if (line.compare(0, 1, "#") != 0) continue;
-        if (line.find(" at /") != std::string::npos)
-            return in_loader && line.find(" in start_up ()") != std::string::npos;
-        if (line.find("load_datafile") != std::string::npos) in_loader = true;
-    }
-    return false;
+void expect_message_then_status_1(GameRun *run) {
+    unsigned long box = find_window(run->x.display, "xmessage", 15000);
+    EXPECT_NE(box, 0u) << "no message box";
+    if (box) send_key(run->x.display, box, "Return");
+    ASSERT_TRUE(wait_exit(&run->game, 15000)) << "still running after the message";
+    EXPECT_EQ(run->game.status, 1);
 }
 
 bool reach_name_entry(const GameRun &run) {

@@ -99,12 +99,8 @@ double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool m
 // the closing title; the program must then end by itself with status 0.
 void leave_and_expect_status_0(GameRun *run);
 
-// Runs program once more under gdb in folder and returns the backtrace of its crash ("" when it
-// did not crash this time or gdb is missing).
-std::string crash_backtrace(const std::string &program, const std::string &folder,
-                            const std::string &display);
-// True when the backtrace shows the crash inside the library's datafile loader, called by us.
-bool crashed_in_datafile_loader(const std::string &backtrace);
+// The game gives up: its message box shows, is dismissed, and the program ends with status 1.
+void expect_message_then_status_1(GameRun *run);
 
 // From the title: a one-player match, ended with Escape (held again if the match missed it),
 // then the name entry with "Player 1" offered. False when it did not show within 20 s.

@@ -103,11 +103,7 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
         ASSERT_TRUE(reach_name_entry(run)) << "no name entry on the screen";
         press(run, "Return"); // the offered "Player 1", saved at once
     }
-    unsigned long box = find_window(run.x.display, "xmessage", 15000);
-    EXPECT_NE(box, 0u) << "no message box";
-    if (box) send_key(run.x.display, box, "Return");
-    ASSERT_TRUE(wait_exit(&run.game, 15000)) << "still running after the message";
-    EXPECT_EQ(run.game.status, 1);
+    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));
 
     std::string said = read_file(run.game.stderr_path);
     EXPECT_NE(said.find("\"scores\""), std::string::npos) << "standard error: " << said;

@@ -128,13 +128,6 @@ static void set_rows(const std::vector<const char *> &score_texts) {
 
 namespace fs = std::filesystem;
 
-static std::string read_file(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Every test runs in a fresh empty folder, since an entered name is saved to "scores" at once.
 class ScoreScreens : public testing::Test {
   protected:

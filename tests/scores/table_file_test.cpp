@@ -20,13 +20,6 @@
 
 namespace fs = std::filesystem;
 
-static std::string read_file(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 static void write_file(const char *path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

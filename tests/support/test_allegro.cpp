@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -183,4 +185,11 @@ void start_test_allegro() {
     build_catalogue();
     sound_hook = record_sound;
     before_key_wait = feed_scripted_key;
+}
+
+std::string read_file(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }

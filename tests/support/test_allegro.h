@@ -5,6 +5,7 @@
 #pragma once
 #include <allegro.h>
 
+#include <string>
 #include <vector>
 
 // Starts everything once per test program; test_main.cpp calls it before the tests run.
@@ -46,3 +47,6 @@ struct PlayedSound {
     int frequency;
 };
 extern std::vector<PlayedSound> played_sounds;
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string read_file(const char *path);
