@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
 # tests, then the whole-program tests side by side (each has its own X server and folder; those
 # that measure processor time or memory run alone), then the fuzz targets for 30 s each.
-# STACKSWAP_E2E_JOBS sets how many whole-program tests run at once.
+# A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
+# whole-program tests run at once.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
@@ -11,6 +12,10 @@ source .ci/setup.sh
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt
 build_game
+
+echo "== formatting: every C++ file as .clang-format has it"
+format_status=0
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || format_status=1
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
@@ -22,7 +27,7 @@ cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
 
 echo "== the whole suite"
 cd build
-status=0
+status=$format_status
 ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
 # Most whole-program tests wait on the game's clock with the processor idle.
 ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1

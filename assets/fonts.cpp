@@ -80,13 +80,9 @@ static BitmapFont render_font(const char *path, int pixels, int top_gap, int tra
     return font;
 }
 
-BitmapFont render_text_font() {
-    return render_font(TEXT_FACE, 18, 2, 0);
-}
+BitmapFont render_text_font() { return render_font(TEXT_FACE, 18, 2, 0); }
 
-BitmapFont render_heading_font() {
-    return render_font(HEADING_FACE, 64, 0, 3);
-}
+BitmapFont render_heading_font() { return render_font(HEADING_FACE, 64, 0, 3); }
 
 int text_width(const BitmapFont &font, const char *text) {
     int w = 0;

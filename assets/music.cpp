@@ -127,27 +127,13 @@ static int tone(const Chord &c, int degree, int octave) {
     int seventh = c.tones.size() > 3 ? c.tones[3] : 12;
     int step = 0;
     switch (degree) {
-    case 1:
-        step = 0;
-        break;
-    case 3:
-        step = third;
-        break;
-    case 5:
-        step = fifth;
-        break;
-    case 7:
-        step = seventh;
-        break;
-    case 8:
-        step = 12;
-        break;
-    case 10:
-        step = 12 + third;
-        break;
-    case 12:
-        step = 12 + fifth;
-        break;
+    case 1: step = 0; break;
+    case 3: step = third; break;
+    case 5: step = fifth; break;
+    case 7: step = seventh; break;
+    case 8: step = 12; break;
+    case 10: step = 12 + third; break;
+    case 12: step = 12 + fifth; break;
     }
     return 12 * (octave + 1) + c.root + step;
 }

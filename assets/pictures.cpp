@@ -15,18 +15,12 @@ struct Rgb {
     double r, g, b;
 };
 
-static Rgb rgb(int r, int g, int b) {
-    return {r / 255.0, g / 255.0, b / 255.0};
-}
+static Rgb rgb(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
 static Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-static Rgb lighten(Rgb c, double t) {
-    return mix(c, {1, 1, 1}, t);
-}
-static Rgb darken(Rgb c, double t) {
-    return mix(c, {0, 0, 0}, t);
-}
+static Rgb lighten(Rgb c, double t) { return mix(c, {1, 1, 1}, t); }
+static Rgb darken(Rgb c, double t) { return mix(c, {0, 0, 0}, t); }
 static void source(cairo_t *cr, Rgb c, double alpha = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }

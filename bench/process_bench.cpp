@@ -48,9 +48,7 @@ static bool shows_a_frame(Window window) {
 }
 
 // A window can vanish between two requests when a game is ended; that is no fault here.
-static int ignore_x_error(Display *, XErrorEvent *) {
-    return 0;
-}
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 // Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat.
 static bool start_game(Process *game, const std::string &name) {

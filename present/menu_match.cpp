@@ -13,7 +13,7 @@ constexpr int RECORDED_SPEED = 1000;   // play_sample frequency of a sample's ow
 constexpr int32_t WARNING_TICKS = 900; // 15 seconds left
 constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
 constexpr int RESULTS_PAUSE = 3000;    // milliseconds
-constexpr int16_t FRAME_MARGIN = 4; // pixels of frame around a well
+constexpr int16_t FRAME_MARGIN = 4;    // pixels of frame around a well
 
 struct MenuLine {
     const char *text;
@@ -75,22 +75,13 @@ uint8_t run_menu() {
         int pressed = wait_for_key();
         if (pressed == 0) return 0; // the window was closed
         switch (pressed >> 8) {
-        case KEY_1:
-            return 1;
-        case KEY_2:
-            return 2;
-        case KEY_ENTER:
-            return selection == EXIT_LINE ? 0 : selection;
-        case KEY_ESC:
-            return 0;
-        case KEY_UP:
-            selection = selection == 1 ? MENU_LINES : selection - 1;
-            break;
-        case KEY_DOWN:
-            selection = selection == MENU_LINES ? 1 : selection + 1;
-            break;
-        default:
-            break;
+        case KEY_1: return 1;
+        case KEY_2: return 2;
+        case KEY_ENTER: return selection == EXIT_LINE ? 0 : selection;
+        case KEY_ESC: return 0;
+        case KEY_UP: selection = selection == 1 ? MENU_LINES : selection - 1; break;
+        case KEY_DOWN: selection = selection == MENU_LINES ? 1 : selection + 1; break;
+        default: break;
         }
     }
 }
@@ -146,9 +137,7 @@ bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
     return true;
 }
 
-bool match_over() {
-    return key[KEY_ESC] || time_left == 0 || close_requested;
-}
+bool match_over() { return key[KEY_ESC] || time_left == 0 || close_requested; }
 
 void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
     for (;;) {

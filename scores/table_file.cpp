@@ -48,24 +48,12 @@ static int save_fclose(void *userdata) {
     return stream->error != 0 ? EOF : 0;
 }
 
-static int save_getc(void *) {
-    return EOF;
-}
-static int save_ungetc(int, void *) {
-    return EOF;
-}
-static long save_fread(void *, long, void *) {
-    return 0;
-}
-static int save_fseek(void *, int) {
-    return -1;
-}
-static int save_feof(void *) {
-    return 0;
-}
-static int save_ferror(void *userdata) {
-    return static_cast<SaveStream *>(userdata)->error != 0;
-}
+static int save_getc(void *) { return EOF; }
+static int save_ungetc(int, void *) { return EOF; }
+static long save_fread(void *, long, void *) { return 0; }
+static int save_fseek(void *, int) { return -1; }
+static int save_feof(void *) { return 0; }
+static int save_ferror(void *userdata) { return static_cast<SaveStream *>(userdata)->error != 0; }
 
 static const PACKFILE_VTABLE save_vtable = {save_fclose, save_getc, save_ungetc,
                                             save_fread,  save_putc, save_fwrite,
@@ -118,9 +106,7 @@ static const char *write_table(const ScoreTable &table) {
     return nullptr;
 }
 
-const char *save_scores() {
-    return write_table(score_table);
-}
+const char *save_scores() { return write_table(score_table); }
 
 static void skip_rest_of_line(PACKFILE *file) {
     int c;

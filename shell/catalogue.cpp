@@ -29,7 +29,8 @@ static const char *kind_name(int type) {
 const char *check_catalogue(const DATAFILE *data) {
     static char why[200];
     int count = 0;
-    while (data[count].type != DAT_END && count < ASSET_COUNT) count++;
+    while (data[count].type != DAT_END && count < ASSET_COUNT)
+        count++;
     if (count < ASSET_COUNT) {
         snprintf(why, sizeof why, "blocks.dat holds %d entries; the game needs %d.", count,
                  ASSET_COUNT);

@@ -29,7 +29,8 @@ int wait_for_key() {
 void flush_keys() { clear_keybuf(); }
 
 void rest_unless_closed(int ms) {
-    for (int slept = 0; slept < ms && !close_requested; slept += 10) rest(ms - slept < 10 ? ms - slept : 10);
+    for (int slept = 0; slept < ms && !close_requested; slept += 10)
+        rest(ms - slept < 10 ? ms - slept : 10);
 }
 
 void fatal_error(const char *what) {

@@ -15,10 +15,10 @@ constexpr int SCREEN_HEIGHT = 480; // pixels
 // Ticks since start-up: start_up zeroes it before the timer runs, then only tick_handler advances
 // it (tests set it directly).
 extern std::atomic<uint32_t> tick_count;
-extern int white;                        // makecol(255, 255, 255) in the screen's format
-extern int black;                        // makecol(0, 0, 0)
-extern int highlight;                    // makecol(255, 255, 192)
-extern DATAFILE *assets;                 // blocks.dat, loaded once, kept to the end
+extern int white;        // makecol(255, 255, 255) in the screen's format
+extern int black;        // makecol(0, 0, 0)
+extern int highlight;    // makecol(255, 255, 192)
+extern DATAFILE *assets; // blocks.dat, loaded once, kept to the end
 
 // Set by the window's close button (from the library's own thread) and by SIGTERM, SIGHUP and
 // SIGINT; every wait looks at it.
@@ -34,16 +34,17 @@ inline FONT *asset_font(AssetEntry entry) { return static_cast<FONT *>(assets[en
 inline MIDI *asset_midi(AssetEntry entry) { return static_cast<MIDI *>(assets[entry].dat); }
 inline SAMPLE *asset_sample(AssetEntry entry) { return static_cast<SAMPLE *>(assets[entry].dat); }
 
-// Plays a sample of the catalogue at full volume, unlooped. pan 0..255, frequency 1000 = as recorded.
+// Plays a sample of the catalogue at full volume, unlooped. pan 0..255, frequency 1000 = as
+// recorded.
 void play_sound(AssetEntry sample, int pan, int frequency);
 // Tests observe the sounds through this; null in the game.
 extern void (*sound_hook)(AssetEntry sample, int pan, int frequency);
 
 // Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
 // window's close button ends it promptly.
-bool key_waiting();  // a key is buffered, or the window was closed
-int wait_for_key();  // readkey()'s value; 0 when the window was closed
-void flush_keys();   // clear_keybuf()
+bool key_waiting(); // a key is buffered, or the window was closed
+int wait_for_key(); // readkey()'s value; 0 when the window was closed
+void flush_keys();  // clear_keybuf()
 // Called at the start of every wait_for_key; tests use it to feed scripted presses.
 extern void (*before_key_wait)();
 

@@ -27,9 +27,7 @@ static void close_button_pressed() { close_requested = true; }
 
 // Storing to a lock-free atomic is all a signal handler may safely do here.
 static_assert(std::atomic<bool>::is_always_lock_free, "close_requested must be signal-safe");
-static void end_signal_received(int) {
-    close_requested = true;
-}
+static void end_signal_received(int) { close_requested = true; }
 
 // A log-out, kill or Ctrl+C ends the game as the close button does, so the table is saved.
 // The library's start-up catches SIGTERM and SIGINT itself (with SIGQUIT and the fault signals)

@@ -28,9 +28,7 @@ void move_particle(Particle &particle) {
         spawn_particle(particle, RESET_FADE);
 }
 
-int particle_grey(const Particle &particle) {
-    return static_cast<int>(particle.fade * 255);
-}
+int particle_grey(const Particle &particle) { return static_cast<int>(particle.fade * 255); }
 
 void draw_particle(BITMAP *bitmap, const Particle &particle) {
     int grey = particle_grey(particle);

@@ -1,9 +1,7 @@
 // Gravity: blocks over a gap hover, then fall 16 pixels a tick, claiming the cell they enter.
 #include "steps.h"
 
-static bool free_cell(const Cell &cell) {
-    return cell.colour == 0 && cell.state == IDLE;
-}
+static bool free_cell(const Cell &cell) { return cell.colour == 0 && cell.state == IDLE; }
 static bool on_the_move(const Cell &cell) {
     return cell.state == HOVERING || cell.state == FALLING;
 }
@@ -64,8 +62,7 @@ void gravity_pass(Player *player) {
                     cell.hover_timer = HOVER_TICKS;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }

@@ -7,22 +7,22 @@
 #include <allegro.h>
 
 constexpr int WELL_COLUMNS = 6;
-constexpr int WELL_ROWS = 12;      // visible rows 0..11
-constexpr int INCOMING_ROW = 12;   // the row rising in from below
-constexpr int CELL_SIZE = 32;      // pixels
-constexpr int WELL_WIDTH = 192;    // pixels
-constexpr int WELL_HEIGHT = 384;   // pixels
-constexpr int BLOCK_COLOURS = 5;   // colours 1..5; 0 is empty
+constexpr int WELL_ROWS = 12;    // visible rows 0..11
+constexpr int INCOMING_ROW = 12; // the row rising in from below
+constexpr int CELL_SIZE = 32;    // pixels
+constexpr int WELL_WIDTH = 192;  // pixels
+constexpr int WELL_HEIGHT = 384; // pixels
+constexpr int BLOCK_COLOURS = 5; // colours 1..5; 0 is empty
 constexpr int CHAIN_IMAGE_COUNT = 12;
 
 enum CellState : uint8_t { IDLE, SWAPPING, MATCHED, CLEARING, HOVERING, FALLING, RESERVED };
 
 struct Cell {
-    uint8_t colour;       // 0 empty, 1..5 block colour and index into block_tiles
+    uint8_t colour; // 0 empty, 1..5 block colour and index into block_tiles
     CellState state;
-    int8_t fall_offset;   // pixels added to the drawn y while falling
-    int8_t slide_offset;  // pixels added to the drawn x while swapping
-    uint8_t hover_timer;  // ticks left before a hovering block falls
+    int8_t fall_offset;  // pixels added to the drawn y while falling
+    int8_t slide_offset; // pixels added to the drawn x while swapping
+    uint8_t hover_timer; // ticks left before a hovering block falls
 };
 
 enum GroupKind : uint8_t { CLEAR_GROUP = 1, SWAP_GROUP = 2 };
@@ -45,33 +45,41 @@ constexpr int16_t WELL_TOP = 48;            // screen y of both wells' top edge
 constexpr int16_t WELL_LEFT[2] = {64, 384}; // screen x of each player's well
 
 // Order of Player::keys.
-enum PlayerKey { KEY_ROLE_UP, KEY_ROLE_DOWN, KEY_ROLE_LEFT, KEY_ROLE_RIGHT, KEY_ROLE_SWAP,
-                 KEY_ROLE_RAISE, KEY_ROLE_COUNT };
-
-struct Player {
-    Cell cells[WELL_ROWS + 1][WELL_COLUMNS]; // [row][column]; row 12 is the incoming row
-    BITMAP *background;       // owned, 192x384
-    BITMAP *view;             // owned sub-bitmap of back_buffer, 192x384
-    BITMAP *cursor_frames[2]; // borrowed from the datafile
-    int16_t well_x;           // screen pixels
-    int16_t well_y;           // screen pixels
-    int8_t cursor_col;        // left column of the cursor, 0..4
-    int8_t cursor_row;        // 0..11
-    int16_t busy;             // 1 while any group is pending
-    int8_t scroll;            // pixels risen into the current row, 0..31
-    int16_t rise_delay;       // ticks between pixels of rise, 5..60
-    uint8_t rise_countdown;   // ticks to the next pixel of rise
-    int8_t chain;             // clears since the stack last rose a pixel
-    ActionGroup *groups;      // owned, newest first
-    uint8_t keys[KEY_ROLE_COUNT]; // scancodes
-    int32_t score;
-    uint8_t topped_out;       // blocks reached row 0 at a row shift
+enum PlayerKey {
+    KEY_ROLE_UP,
+    KEY_ROLE_DOWN,
+    KEY_ROLE_LEFT,
+    KEY_ROLE_RIGHT,
+    KEY_ROLE_SWAP,
+    KEY_ROLE_RAISE,
+    KEY_ROLE_COUNT
 };
 
-extern Player *players;        // player_count records, between create_players and destroy_players
-extern uint8_t player_count;   // 1 or 2
+struct Player {
+    // [row][column]; row 12 is the incoming row
+    Cell cells[WELL_ROWS + 1][WELL_COLUMNS];
+    BITMAP *background;           // owned, 192x384
+    BITMAP *view;                 // owned sub-bitmap of back_buffer, 192x384
+    BITMAP *cursor_frames[2];     // borrowed from the datafile
+    int16_t well_x;               // screen pixels
+    int16_t well_y;               // screen pixels
+    int8_t cursor_col;            // left column of the cursor, 0..4
+    int8_t cursor_row;            // 0..11
+    int16_t busy;                 // 1 while any group is pending
+    int8_t scroll;                // pixels risen into the current row, 0..31
+    int16_t rise_delay;           // ticks between pixels of rise, 5..60
+    uint8_t rise_countdown;       // ticks to the next pixel of rise
+    int8_t chain;                 // clears since the stack last rose a pixel
+    ActionGroup *groups;          // owned, newest first
+    uint8_t keys[KEY_ROLE_COUNT]; // scancodes
+    int32_t score;
+    uint8_t topped_out; // blocks reached row 0 at a row shift
+};
+
+extern Player *players;      // player_count records, between create_players and destroy_players
+extern uint8_t player_count; // 1 or 2
 extern BITMAP *block_tiles[BLOCK_COLOURS + 1]; // 32x32, by colour
-extern uint8_t key_latch[256]; // last seen down-state per scancode
+extern uint8_t key_latch[256];                 // last seen down-state per scancode
 
 void create_players(uint8_t count);
 void init_player(Player *player);
@@ -87,13 +95,13 @@ ActionGroup *new_group(ActionGroup **list, uint8_t kind);
 GroupCell *add_group_cell(ActionGroup *group, int8_t row, int8_t col);
 
 struct Popup {
-    BITMAP *image;  // borrowed from chain_images
-    int16_t y;      // screen pixels
-    int16_t x;      // screen pixels
-    int8_t dy;      // pixels per update
-    int8_t dx;      // pixels per update
-    int16_t life;   // updates left before removal
-    Popup *next;    // older popup
+    BITMAP *image; // borrowed from chain_images
+    int16_t y;     // screen pixels
+    int16_t x;     // screen pixels
+    int8_t dy;     // pixels per update
+    int8_t dx;     // pixels per update
+    int16_t life;  // updates left before removal
+    Popup *next;   // older popup
 };
 
 extern BITMAP *chain_images[CHAIN_IMAGE_COUNT]; // picture for chain value i + 1

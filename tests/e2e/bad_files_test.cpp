@@ -13,9 +13,7 @@ namespace {
 
 struct BadFiles : E2e {};
 
-std::string game_program() {
-    return build_dir() + "/stackswap";
-}
+std::string game_program() { return build_dir() + "/stackswap"; }
 
 const char REFUSAL[] = "StackSwap cannot use blocks.dat: the file is cut short or damaged.";
 // Not a table the game would write: it must come back byte for byte.

@@ -5,12 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-std::string build_dir() {
-    return STACKSWAP_BUILD_DIR;
-}
-std::string output_dir() {
-    return STACKSWAP_E2E_OUTPUT;
-}
+std::string build_dir() { return STACKSWAP_BUILD_DIR; }
+std::string output_dir() { return STACKSWAP_E2E_OUTPUT; }
 
 std::string test_folder() {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();

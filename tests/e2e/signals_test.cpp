@@ -12,9 +12,7 @@ namespace {
 // Two lines: a save turns them into the full 20, so the file shows that the table was written.
 const std::string SHORT_TABLE = "Zed\n120\n";
 
-std::string game_program() {
-    return build_dir() + "/stackswap";
-}
+std::string game_program() { return build_dir() + "/stackswap"; }
 
 enum Where { AT_THE_TITLE, AT_THE_MENU, IN_A_MATCH, IN_THE_NAME_DIALOG };
 
@@ -34,9 +32,7 @@ std::string describe(const SignalCase &c) {
 std::string case_name(const testing::TestParamInfo<SignalCase> &info) {
     return describe(info.param);
 }
-void PrintTo(const SignalCase &c, std::ostream *out) {
-    *out << describe(c);
-}
+void PrintTo(const SignalCase &c, std::ostream *out) { *out << describe(c); }
 
 struct Signals : E2e, testing::WithParamInterface<SignalCase> {};
 struct Sigkill : E2e {};
@@ -51,11 +47,8 @@ TEST_P(Signals, EndTheGameSavingTheTableWithStatus0) {
     ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
     ASSERT_TRUE(start_game_run(&run, game_program(), folder, &why)) << why;
     switch (c.where) {
-    case AT_THE_TITLE:
-        break;
-    case AT_THE_MENU:
-        press(run, "space");
-        break;
+    case AT_THE_TITLE: break;
+    case AT_THE_MENU: press(run, "space"); break;
     case IN_A_MATCH:
         press(run, "space");
         press(run, "1", 1500);

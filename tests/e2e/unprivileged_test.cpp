@@ -27,12 +27,8 @@ struct Case {
     const char *reason; // strerror text the message must carry
 };
 
-std::string case_name(const testing::TestParamInfo<Case> &info) {
-    return info.param.name;
-}
-void PrintTo(const Case &c, std::ostream *out) {
-    *out << c.name;
-}
+std::string case_name(const testing::TestParamInfo<Case> &info) { return info.param.name; }
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 struct Unprivileged : E2e, testing::WithParamInterface<Case> {};
 

@@ -14,9 +14,7 @@
 
 extern char **environ;
 
-std::string close_window_tool() {
-    return STACKSWAP_CLOSE_WINDOW;
-}
+std::string close_window_tool() { return STACKSWAP_CLOSE_WINDOW; }
 
 bool start_x_server(XServer *server, std::string *why) {
     int fds[2];

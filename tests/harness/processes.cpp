@@ -24,9 +24,7 @@ extern char **environ;
 static std::vector<pid_t> running_programs;
 static std::vector<pid_t> running_servers;
 
-void pause_ms(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 int64_t now_ms() {
     using namespace std::chrono;

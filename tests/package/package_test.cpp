@@ -17,9 +17,7 @@ namespace {
 const std::string ID = "org.stackswap.StackSwap";
 const std::string PLAYER = "nobody";
 
-std::string source_dir() {
-    return STACKSWAP_SOURCE_DIR;
-}
+std::string source_dir() { return STACKSWAP_SOURCE_DIR; }
 
 // Runs a shell command with its output and errors in *output, at most timeout_ms; its status.
 int shell(const std::string &command, int timeout_ms, std::string *output = nullptr) {

@@ -8,13 +8,9 @@
 
 int fixture_well_colour;
 
-Rgb rgb_of(int colour) {
-    return {getr(colour), getg(colour), getb(colour)};
-}
+Rgb rgb_of(int colour) { return {getr(colour), getg(colour), getb(colour)}; }
 
-Rgb rgb_at(BITMAP *bitmap, int x, int y) {
-    return rgb_of(getpixel(bitmap, x, y));
-}
+Rgb rgb_at(BITMAP *bitmap, int x, int y) { return rgb_of(getpixel(bitmap, x, y)); }
 
 Rgb blended(int over, int under, int alpha) {
     BITMAP *target = create_bitmap(1, 1);
@@ -70,6 +66,4 @@ void make_test_players(uint8_t count, BITMAP *back_buffer) {
     }
 }
 
-void free_test_players() {
-    destroy_players();
-}
+void free_test_players() { destroy_players(); }

@@ -107,9 +107,7 @@ static testing::AssertionResult shows_centred(BITMAP *b, int centre, int top, in
     return shows_text(b, centre - text_length(asset_font(TEXT_FONT), text) / 2, top, colour, text);
 }
 
-static int name_green() {
-    return makecol(NAME_RED, NAME_GREEN, NAME_BLUE);
-}
+static int name_green() { return makecol(NAME_RED, NAME_GREEN, NAME_BLUE); }
 
 // The white corner, darkened to about a quarter.
 static bool darkened(BITMAP *b) {

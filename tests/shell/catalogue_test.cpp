@@ -8,7 +8,8 @@
 
 static DATAFILE *copy_of_assets() {
     static DATAFILE copy[ASSET_COUNT + 1];
-    for (int i = 0; i <= ASSET_COUNT; i++) copy[i] = assets[i];
+    for (int i = 0; i <= ASSET_COUNT; i++)
+        copy[i] = assets[i];
     return copy;
 }
 
@@ -46,7 +47,8 @@ TEST(Catalogue, PictureTooSmallNamesItsSize) {
 
 TEST(Catalogue, ExtraEntriesAreIgnored) {
     static DATAFILE longer[ASSET_COUNT + 2];
-    for (int i = 0; i < ASSET_COUNT; i++) longer[i] = assets[i];
+    for (int i = 0; i < ASSET_COUNT; i++)
+        longer[i] = assets[i];
     longer[ASSET_COUNT] = assets[0];
     longer[ASSET_COUNT + 1].type = DAT_END;
     EXPECT_EQ(check_catalogue(longer), nullptr);

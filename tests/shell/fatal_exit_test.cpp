@@ -12,12 +12,8 @@ struct FatalCase {
     const char *expected_stderr; // a regular expression over the whole of standard error
 };
 
-static const char *quiet_hook() {
-    return nullptr;
-}
-static const char *failing_hook() {
-    return "the table could not be saved.";
-}
+static const char *quiet_hook() { return nullptr; }
+static const char *failing_hook() { return "the table could not be saved."; }
 // A hook that fails fatally itself: the fatal exit it starts must not run the hook again.
 static const char *fatal_hook() {
     if (++hook_runs > 1) return "the hook ran twice";

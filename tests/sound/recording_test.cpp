@@ -30,9 +30,7 @@ std::vector<float> noise(size_t length, double amplitude, unsigned seed) {
     return out;
 }
 
-std::string temp_path(const char *name) {
-    return testing::TempDir() + name;
-}
+std::string temp_path(const char *name) { return testing::TempDir() + name; }
 
 } // namespace
 

@@ -103,9 +103,7 @@ double peak_of(const std::vector<float> &templ) {
     return peak;
 }
 
-double frames_to_seconds(long frames) {
-    return double(frames) / RECORDING_RATE;
-}
+double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
 
 // The match reads held keys once a tick: a key is held for a few ticks, then let go.
 void press_in_match(const std::string &display, unsigned long window, const char *key) {
@@ -227,9 +225,7 @@ struct Heard {
     Level title, menu_quiet, match, title_again, whole;
 };
 
-double time_of(const Match &m) {
-    return frames_to_seconds(m.start);
-}
+double time_of(const Match &m) { return frames_to_seconds(m.start); }
 double end_of(const Match &m, const std::vector<float> &templ) {
     return frames_to_seconds(m.start + long(templ.size()));
 }

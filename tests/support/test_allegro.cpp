@@ -54,9 +54,7 @@ static void feed_scripted_key() {
     key_script.pop_front();
 }
 
-void script_keys(const std::vector<int> &keys) {
-    key_script.assign(keys.begin(), keys.end());
-}
+void script_keys(const std::vector<int> &keys) { key_script.assign(keys.begin(), keys.end()); }
 
 static BITMAP *filled(int w, int h, int colour) {
     BITMAP *b = create_bitmap(w, h);
@@ -80,7 +78,8 @@ static MIDI *empty_midi() {
 static SAMPLE *short_sample() {
     SAMPLE *s = create_sample(16, FALSE, 22050, 441);
     unsigned short *data = static_cast<unsigned short *>(s->data);
-    for (int i = 0; i < 441; i++) data[i] = 0x8000 + ((i % 50) < 25 ? 4000 : -4000);
+    for (int i = 0; i < 441; i++)
+        data[i] = 0x8000 + ((i % 50) < 25 ? 4000 : -4000);
     return s;
 }
 

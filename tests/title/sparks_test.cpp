@@ -196,9 +196,7 @@ int frames_before_key = 0;
 int frames_shown = 0;
 int frames_with_music = 0;
 void (*counting_vsync)() = nullptr;
-bool music_playing() {
-    return installed_timer_interrupts() > 0 && midi_pos >= 0;
-}
+bool music_playing() { return installed_timer_interrupts() > 0 && midi_pos >= 0; }
 
 void vsync_then_maybe_press() {
     counting_vsync();

@@ -56,12 +56,8 @@ int count_groups(const Player *player) {
     return n;
 }
 
-void hold(uint8_t scancode) {
-    key[scancode] = 1;
-}
-void release(uint8_t scancode) {
-    key[scancode] = 0;
-}
+void hold(uint8_t scancode) { key[scancode] = 1; }
+void release(uint8_t scancode) { key[scancode] = 0; }
 void release_all_keys() {
     for (int i = 0; i < KEY_MAX; i++)
         key[i] = 0;
