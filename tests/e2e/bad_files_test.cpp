@@ -30,8 +30,10 @@ enum Outcome { REFUSED, CRASHED, PLAYED, OTHER };
 const char *const OUTCOME_NAMES[] = {"refused", "crashed", "played", "other"};
 
 // Starts the game on each file, several side by side on one X server (a refused start mostly
-// waits on its message box), and dismisses every message box that shows. A game still running
-// without a box after a few seconds took the file and is ended.
+// waits on its message box), and dismisses every message box that shows, again on every look
+// since a box that has only just appeared may miss the key. A game still running after
+// PATIENCE_MS took the file and is ended; the patience is generous because these tests run beside
+// the other whole-program tests, and a refused start under that load can take several seconds.
 std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const std::string &tag,
                                    std::vector<std::string> *details,
                                    std::vector<int64_t> *durations_ms) {
@@ -45,7 +47,7 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
         return outcomes;
     }
     constexpr size_t SIDE_BY_SIDE = 4;
-    constexpr int64_t PATIENCE_MS = 8000;
+    constexpr int64_t PATIENCE_MS = 20000;
     struct Running {
         size_t index;
         Process game;

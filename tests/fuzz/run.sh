@@ -40,18 +40,26 @@ export UBSAN_OPTIONS="print_stacktrace=1"
 export STACKSWAP_BLOCKS_DAT="$top/build/blocks.dat"
 # Every input is written to a file, and a save syncs it: keep those files in memory.
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
-failed=0
+# The targets run side by side, one a core; their results are read once both have ended.
+pids=()
 for target in datafile_seal_fuzz scores_fuzz; do
     echo "== fuzzing $target for $seconds s"
-    log="$fuzz/$target.log"
-    if "$fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "$fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$fuzz/findings/$target-" \
-        "$fuzz/corpus/$target" "$seeds/$target" >"$log" 2>&1; then
+        "$fuzz/corpus/$target" "$seeds/$target" >"$fuzz/$target.log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+i=0
+for target in datafile_seal_fuzz scores_fuzz; do
+    log="$fuzz/$target.log"
+    if wait "${pids[$i]}"; then
         result="nothing found"
     else
         result="FOUND A FAULT (see $log and $fuzz/findings/)"
         failed=1
     fi
+    i=$((i + 1))
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "$target: ${runs:-?} executions in $seconds s, $result"
     grep -h "datafile fuzz:" "$log" | tail -1 || true
