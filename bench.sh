@@ -59,7 +59,7 @@ line "whole 7200-tick match without drawing" "$(figure translucent WholeMatch cp
     "(120000 ms of play)"
 if [ "${1:-}" != "--quick" ]; then
     line "start-up to first title frame (median of 5)" \
-        "$(figure process StartUpToFirstTitleFrame median_ms)" ms "<= 500 ms" 500
+        "$(figure process StartUpToFirstTitleFrame median_ms)" ms "<= 300 ms" 300
     line "processor use over 20 s, title effect" "$(figure process ProcessorUse/0 core_pct)" % \
         "<= 10 % of a core" 10
     line "processor use over 20 s, menu" "$(figure process ProcessorUse/1 core_pct)" % \

@@ -86,7 +86,7 @@ static void StartUpToFirstTitleFrame(benchmark::State &state) {
     }
     std::sort(runs.begin(), runs.end());
     state.counters["median_ms"] = runs[runs.size() / 2];
-    state.counters["target_ms"] = 500;
+    state.counters["target_ms"] = 300;
 }
 BENCHMARK(StartUpToFirstTitleFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
