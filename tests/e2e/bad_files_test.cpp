@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "support/saved_table.h"
 
 namespace {
 
@@ -174,23 +175,11 @@ std::vector<BadDatafile> damaged_copies(const std::string &whole, int per_kind) 
     return files;
 }
 
-// A valid table file: exactly 20 lines, each ended by "\n", at most 19 characters, no NUL.
+// A valid table file, as the game always writes one.
 ::testing::AssertionResult is_valid_table(const std::string &text) {
-    int lines = 0;
-    size_t length = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            lines++;
-            length = 0;
-        } else if (c == '\0') {
-            return ::testing::AssertionFailure() << "a NUL byte in line " << lines + 1;
-        } else if (++length > 19) {
-            return ::testing::AssertionFailure() << "line " << lines + 1 << " is too long";
-        }
-    }
-    if (lines != 20 || text.empty() || text.back() != '\n')
-        return ::testing::AssertionFailure() << lines << " lines";
-    return ::testing::AssertionSuccess();
+    std::string fault = saved_table_fault(text);
+    if (fault.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << fault;
 }
 
 } // namespace

@@ -13,18 +13,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzz_files.h"
 #include "shell/datafile_seal.h"
 
 static std::string real_datafile; // the build's blocks.dat, when STACKSWAP_BLOCKS_DAT names it
 static long accepted, forged;
-
-static void write_bytes(const char *path, const void *data, size_t size) {
-    FILE *file = fopen(path, "wb");
-    if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0) {
-        perror(path);
-        abort();
-    }
-}
 
 static bool passes(const std::string &bytes) {
     write_bytes("blocks.dat", bytes.data(), bytes.size());
@@ -44,19 +37,9 @@ static void report() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (const char *path = getenv("STACKSWAP_BLOCKS_DAT")) {
-        FILE *file = fopen(path, "rb");
-        for (int c; file && (c = fgetc(file)) != EOF;)
-            real_datafile += static_cast<char>(c);
-        if (file) fclose(file);
+        real_datafile = read_bytes(path);
     }
-    // A folder of its own under TMPDIR (run.sh points it at memory: every input is a file).
-    const char *temporary = getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary ? temporary : "/tmp") + "/stackswap-seal-fuzz-XXXXXX";
-    if (!mkdtemp(&folder[0]) || chdir(folder.c_str()) != 0) {
-        perror(folder.c_str());
-        abort();
-    }
+    enter_own_folder("stackswap-seal-fuzz");
     atexit(report);
     return 0;
 }

@@ -7,25 +7,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzz_files.h"
 #include "scores/scores.h"
-
-static std::string read_back(const char *path) {
-    std::string text;
-    FILE *file = fopen(path, "rb");
-    if (!file) return text;
-    for (int c; (c = fgetc(file)) != EOF;)
-        text += static_cast<char>(c);
-    fclose(file);
-    return text;
-}
-
-static void write_bytes(const char *path, const uint8_t *data, size_t size) {
-    FILE *file = fopen(path, "wb");
-    if (!file || fwrite(data, 1, size, file) != size || fclose(file) != 0) {
-        perror(path);
-        abort();
-    }
-}
+#include "tests/support/saved_table.h"
 
 static bool same_table(const ScoreTable &a, const ScoreTable &b) {
     for (int row = 0; row < SCORE_ROWS; row++)
@@ -44,14 +28,7 @@ static void expect(bool holds, const char *what) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The reader uses the library's packfiles and text routines; no display is needed for them.
     install_allegro(SYSTEM_NONE, &errno, atexit);
-    // A folder of its own under TMPDIR (run.sh points it at memory: every input is a file).
-    const char *temporary = getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary ? temporary : "/tmp") + "/stackswap-scores-fuzz-XXXXXX";
-    if (!mkdtemp(&folder[0]) || chdir(folder.c_str()) != 0) {
-        perror(folder.c_str());
-        abort();
-    }
+    enter_own_folder("stackswap-scores-fuzz");
     return 0;
 }
 
@@ -67,20 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ScoreTable loaded = score_table;
 
     expect(save_scores() == nullptr, "the table could not be saved");
-    std::string saved = read_back("scores");
-    int lines = 0;
-    size_t length = 0;
-    for (char c : saved) {
-        if (c == '\n') {
-            lines++;
-            length = 0;
-        } else {
-            expect(c != '\0', "a NUL byte in the saved file");
-            expect(++length <= SCORE_FIELD - 1, "a saved line is longer than 19 bytes");
-        }
-    }
-    expect(lines == 2 * SCORE_ROWS && !saved.empty() && saved.back() == '\n',
-           "the saved file is not 20 lines");
+    std::string fault = saved_table_fault(read_bytes("scores"));
+    expect(fault.empty(), fault.c_str());
 
     memset(&score_table, 'y', sizeof score_table);
     load_scores();
