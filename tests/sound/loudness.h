@@ -6,6 +6,7 @@
 struct Loudness {
     double integrated_lufs = -200; // gated integrated loudness (-70 for silence)
     double true_peak_dbtp = -200;  // the largest peak between samples too, on either channel
+    double quietest_short_term_lufs = -200; // the lowest loudness over 3 s, from 3 s in
 };
 
 // Measures [from, to) seconds of the raw recording at path: unsigned 16-bit little-endian

@@ -42,22 +42,26 @@ std::string write_tones(const std::string &name, const std::vector<Tone> &tones)
 }
 
 // A 1 kHz stereo sine at -23 dBFS reads -23.0 LUFS (Tech 3341, case 1), one at -33 dBFS reads
-// -33.0 (case 2); each stretch of a recording holding both reads its own, and silence reads the
-// standard's absolute gate with no peak at all.
+// -33.0 (case 2); each stretch of a recording holding both reads its own, the quietest 3 s
+// included, and silence reads the standard's absolute gate with no peak at all.
 TEST(Loudness, ReferenceTonesReadTheirLoudnessInTheStretchAsked) {
     std::string path =
         write_tones("tones.raw", {{5, 1000, -23, 0}, {5, 1000, -33, 0}, {2, 1000, -200, 0}});
     ASSERT_FALSE(path.empty());
     const double none = -INFINITY;
     struct Case {
-        double from, to, lufs, peak;
-    } cases[] = {{0, 5, -23, -23}, {5, 10, -33, -33}, {0, 10, -25.6, -23}, {10, 12, -70, none}};
+        double from, to, lufs, peak, quietest_3s;
+    } cases[] = {{0, 5, -23, -23, -23},
+                 {5, 10, -33, -33, -33},
+                 {0, 10, -25.6, -23, -33},
+                 {10, 12, -70, none, -200}}; // too short for a 3 s measure
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " s to " + std::to_string(c.to) + " s");
         Loudness loudness;
         std::string why;
         ASSERT_TRUE(measure_loudness(path, c.from, c.to, &loudness, &why)) << why;
         EXPECT_NEAR(loudness.integrated_lufs, c.lufs, 0.1);
+        EXPECT_NEAR(loudness.quietest_short_term_lufs, c.quietest_3s, 0.1);
         if (c.peak == none)
             EXPECT_EQ(loudness.true_peak_dbtp, none);
         else

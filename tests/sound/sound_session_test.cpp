@@ -417,18 +417,25 @@ void each_piece_at_the_target_loudness_and_peaks_below_the_limit(const Session &
     EXPECT_NEAR(heard->title_loudness.integrated_lufs, heard->match_loudness.integrated_lufs,
                 PIECES_APART_LU)
         << "the two pieces differ";
+    // Ten seconds can average a quiet opening with a loud theme: no 3 s of either piece may fall
+    // below the goal's range, since a player who leaves the title early hears only the opening.
+    EXPECT_GE(heard->title_loudness.quietest_short_term_lufs, TARGET_LUFS - TARGET_TOLERANCE_LU)
+        << "a quiet stretch of the title music";
+    EXPECT_GE(heard->match_loudness.quietest_short_term_lufs, TARGET_LUFS - TARGET_TOLERANCE_LU)
+        << "a quiet stretch of the match music";
     EXPECT_LE(heard->whole_loudness.true_peak_dbtp, TRUE_PEAK_LIMIT_DBTP) << "whole session";
 }
 
 void print_figures(const Session &session, const Templates &templates, const Heard &heard) {
     printf("recording: %.1f s of a %.1f s run; whole: peak %.1f dBFS, %zu values at full scale\n",
            session.length, session.ended, heard.whole.peak_dbfs, heard.whole.railed);
-    printf("title music, %.1f s to %.1f s: %.1f LUFS, true peak %.1f dBTP\n", heard.title_from,
-           heard.title_to, heard.title_loudness.integrated_lufs,
-           heard.title_loudness.true_peak_dbtp);
-    printf("match music, %.1f s to %.1f s: %.1f LUFS, true peak %.1f dBTP\n", heard.match_from,
-           heard.match_to, heard.match_loudness.integrated_lufs,
-           heard.match_loudness.true_peak_dbtp);
+    for (auto [name, from, to, loudness] :
+         {std::tuple("title", heard.title_from, heard.title_to, &heard.title_loudness),
+          std::tuple("match", heard.match_from, heard.match_to, &heard.match_loudness)})
+        printf("%s music, %.1f s to %.1f s: %.1f LUFS integrated, quietest 3 s %.1f LUFS, true "
+               "peak %.1f dBTP\n",
+               name, from, to, loudness->integrated_lufs, loudness->quietest_short_term_lufs,
+               loudness->true_peak_dbtp);
     printf("whole session: true peak %.1f dBTP\n", heard.whole_loudness.true_peak_dbtp);
     printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", heard.title.rms_dbfs,
            heard.title.peak_dbfs);
