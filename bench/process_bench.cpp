@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -163,33 +162,32 @@ BENCHMARK(ProcessorUse)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-static int64_t now_us() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 static int damage_event_base = -1; // -1: the X server has no DAMAGE extension
 
-// The moments (microseconds) at which the window's picture changed over duration_ms. The server
-// reports every rectangle drawn; the rectangles of one drawing request come as a run of events
-// marked "more", and count as one change.
+// The moments (milliseconds) at which the window's picture changed over duration_ms, by the
+// server's clock: when it drew, not when this process got round to reading the news, which on a
+// busy machine can be later. The server reports every rectangle drawn; the rectangles of one
+// drawing request come as a run of events marked "more", and count as one change.
 static std::vector<int64_t> picture_changes(Window window, int duration_ms) {
     std::vector<int64_t> changes;
     Damage damage = XDamageCreate(x_display, window, XDamageReportRawRectangles);
     XSync(x_display, False);
     bool in_run = false;
-    int64_t until = now_us() + int64_t(duration_ms) * 1000;
-    for (int64_t now = now_us(); now < until; now = now_us()) {
+    Time first = 0;
+    int64_t until = now_ms() + duration_ms;
+    for (int64_t now = now_ms(); now < until; now = now_ms()) {
         // Idle until the server writes: the measurement must not take the game's processor.
         pollfd wait = {ConnectionNumber(x_display), POLLIN, 0};
-        poll(&wait, 1, int((until - now) / 1000) + 1);
-        int64_t arrived = now_us();
+        poll(&wait, 1, int(until - now));
         while (XPending(x_display)) {
             XEvent event;
             XNextEvent(x_display, &event);
             if (event.type != damage_event_base + XDamageNotify) continue;
-            if (!in_run) changes.push_back(arrived);
-            in_run = reinterpret_cast<XDamageNotifyEvent &>(event).more;
+            const XDamageNotifyEvent &notice = reinterpret_cast<XDamageNotifyEvent &>(event);
+            if (changes.empty()) first = notice.timestamp;
+            // X time is 32 bits of milliseconds and wraps; differences stay right.
+            if (!in_run) changes.push_back(uint32_t(notice.timestamp - first));
+            in_run = notice.more;
         }
     }
     XDamageDestroy(x_display, damage);
@@ -231,12 +229,12 @@ static void FramePacing(benchmark::State &state) {
         }
         std::vector<double> intervals;
         for (size_t i = 1; i < changes.size(); i++)
-            intervals.push_back((changes[i] - changes[i - 1]) / 1000.0);
+            intervals.push_back(double(changes[i] - changes[i - 1]));
         size_t within = std::count_if(intervals.begin(), intervals.end(), [](double ms) {
             return std::fabs(ms - FRAME_MS) <= FRAME_TOLERANCE_MS;
         });
         std::sort(intervals.begin(), intervals.end());
-        state.SetIterationTime((changes.back() - changes.front()) / 1e6);
+        state.SetIterationTime((changes.back() - changes.front()) / 1000.0);
         state.counters["frames"] = double(changes.size());
         state.counters["within_pct"] = 100.0 * within / intervals.size();
         state.counters["median_ms"] = percentile(intervals, 0.5);
