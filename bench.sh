@@ -44,7 +44,7 @@ line() { # label value unit target bound [at-least]
     fi
     local verdict=""
     if [ -n "${5:-}" ]; then
-        # A bound is a most, or with "at-least" a least.
+        # The bound is a ceiling, or with "at-least" a floor.
         verdict=$(awk -v v="$value" -v t="$5" -v least="${6:-}" \
             'BEGIN { ok = least == "at-least" ? v >= t : v <= t; print ok ? "meets it" : "MISSES IT" }')
     fi
