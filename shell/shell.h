@@ -57,3 +57,10 @@ void rest_unless_closed(int ms);
 // What must happen before a fatal exit (the flow saves the high-score table here); returns null,
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
+
+// Services that differ by system: one file each, shell/system_linux.cpp and
+// shell/system_windows.cpp, chosen by the build.
+
+// Sends the frame just copied to the screen on its way at once; call it right after every copy
+// to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
+void show_frame();
