@@ -1,5 +1,6 @@
 // The real program under a private X server: time from start to the first title frame, and the
-// processor it uses while it waits in the title effect, the menu and a live two-player match.
+// processor it uses while it waits in the title effect, the menu and a live two-player match,
+// the last two also with two stand-in pads plugged in.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "harness/display.h"
+#include "harness/pads.h"
 #include "harness/processes.h"
 
 #include <X11/Xlib.h>
@@ -50,12 +52,22 @@ static bool shows_a_frame(Window window) {
 // A window can vanish between two requests when a game is ended; that is no fault here.
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-// Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat.
-static bool start_game(Process *game, const std::string &name) {
+// Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat, and
+// with pad_count stand-in pads plugged in (Xbox-style, at rest), whose FIFOs go into pads.
+static bool start_game(Process *game, const std::string &name, int pad_count = 0,
+                       std::vector<StandInPad> *pads = nullptr) {
     std::string folder = STACKSWAP_BUILD_DIR "/bench-output/" + name;
     empty_folder(folder);
     if (!copy_file(STACKSWAP_BUILD_DIR "/blocks.dat", folder + "/blocks.dat")) return false;
-    return run_program(game, STACKSWAP_BUILD_DIR "/stackswap", folder, x_server.display);
+    std::vector<std::string> env;
+    if (pad_count > 0) {
+        pads->resize(pad_count);
+        for (int i = 0; i < pad_count; i++)
+            if (!plug_in(&(*pads)[i], folder + "/js" + std::to_string(i), 8, 11, XBOX_REST))
+                return false;
+        env = stand_in_environment(*pads);
+    }
+    return run_program(game, STACKSWAP_BUILD_DIR "/stackswap", folder, x_server.display, env);
 }
 
 // Milliseconds from the start of the process to the first frame of the title on the screen.
@@ -92,13 +104,18 @@ BENCHMARK(StartUpToFirstTitleFrame)->Iterations(5)->UseManualTime()->Unit(benchm
 
 enum Stage { TITLE, MENU, TWO_PLAYER_MATCH };
 
-// Share of one core the game uses over 20 s of one stage, read from /proc.
+// Share of one core the game uses over 20 s of one stage, read from /proc; the second argument
+// is the number of stand-in pads plugged in, which the game then reads all along.
 static void ProcessorUse(benchmark::State &state) {
     Stage stage = Stage(state.range(0));
+    int pad_count = int(state.range(1));
     const char *names[] = {"title effect", "menu", "live two-player match"};
+    std::string name = names[stage];
+    if (pad_count > 0) name += ", " + std::to_string(pad_count) + " pads";
     for (auto _ : state) {
         Process game;
-        if (!start_game(&game, names[stage])) {
+        std::vector<StandInPad> pads;
+        if (!start_game(&game, name, pad_count, &pads)) {
             state.SkipWithError("cannot start the game");
             return;
         }
@@ -117,6 +134,8 @@ static void ProcessorUse(benchmark::State &state) {
         double seconds = (now_ms() - from) / 1000.0;
         bool running = !wait_exit(&game, 0);
         kill_program(&game);
+        for (StandInPad &pad : pads)
+            pull_out(&pad);
         if (!running || before < 0) {
             state.SkipWithError("the game ended during the measurement");
             return;
@@ -125,12 +144,14 @@ static void ProcessorUse(benchmark::State &state) {
         state.counters["core_pct"] = 100.0 * used / sysconf(_SC_CLK_TCK) / seconds;
         state.counters["target_pct"] = 10;
     }
-    state.SetLabel(names[stage]);
+    state.SetLabel(name);
 }
 BENCHMARK(ProcessorUse)
-    ->Arg(TITLE)
-    ->Arg(MENU)
-    ->Arg(TWO_PLAYER_MATCH)
+    ->Args({TITLE, 0})
+    ->Args({MENU, 0})
+    ->Args({TWO_PLAYER_MATCH, 0})
+    ->Args({MENU, 2})
+    ->Args({TWO_PLAYER_MATCH, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

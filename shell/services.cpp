@@ -22,11 +22,15 @@ bool key_waiting() {
     return close_requested || keypressed();
 }
 
+// Passes of a key wait (about a millisecond each) from one look at the pads to the next: each
+// look costs the library a select() per pad, and no press on a pad is that short.
+constexpr int PAD_LOOK_PASSES = 10;
+
 int wait_for_key() {
     if (before_key_wait) before_key_wait();
-    for (;;) {
+    for (int pass = 0;; pass++) {
         if (close_requested) return 0;
-        pad_presses_to_keys();
+        if (pass % PAD_LOOK_PASSES == 0) pad_presses_to_keys();
         if (keypressed()) return readkey();
         rest(1);
     }
