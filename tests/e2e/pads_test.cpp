@@ -7,6 +7,9 @@ namespace {
 
 constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
 constexpr int CURSOR_OVERHANG = 6; // pixels the cursor picture reaches beyond its two cells
+// Milliseconds a direction is held in a match: a game that falls behind catches up on its ticks
+// in one go and sees only where the pad ends, so a push must outlast such a stall.
+constexpr int HELD_IN_MATCH = 250;
 
 struct Cursor {
     int col = -1, row = -1;
@@ -114,10 +117,10 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     ASSERT_NO_FATAL_FAILURE(
         expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}, {RIGHT_WELL_X, {2, 5}}}));
     // Each pad its own well: pad 1 left by d-pad and stick, pad 2 down by stick and d-pad.
-    push_axis(one, 6, -32767, 150, 100);
-    push_axis(two, 1, 32767, 150, 100);
-    push_axis(one, 0, -32767, 150, 100);
-    push_axis(two, 7, 32767, 150, 100);
+    push_axis(one, 6, -32767, HELD_IN_MATCH, 100);
+    push_axis(two, 1, 32767, HELD_IN_MATCH, 100);
+    push_axis(one, 0, -32767, HELD_IN_MATCH, 100);
+    push_axis(two, 7, 32767, HELD_IN_MATCH, 100);
     // Triggers all the way in and the right sticks pushed are no direction; B does nothing.
     for (StandInPad *pad : {&one, &two}) {
         move_axis(*pad, 2, 32767);
@@ -183,9 +186,9 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     press_button(pad, 0, 150, 1500);
 
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}}));
-    push_axis(pad, 0, 32767, 150, 100);
-    push_axis(pad, 1, 32767, 150, 100);
-    push_axis(pad, 1, 32767, 150, 100);
+    push_axis(pad, 0, 32767, HELD_IN_MATCH, 100);
+    push_axis(pad, 1, 32767, HELD_IN_MATCH, 100);
+    push_axis(pad, 1, 32767, HELD_IN_MATCH, 100);
     hold(run, "Left");
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pad and keys", {{LEFT_WELL_X, {2, 7}}}));
 
@@ -218,14 +221,14 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     press(run, "space");
     press(run, "2", 1500);
 
-    push_axis(one, 6, 32767, 150, 300);
+    push_axis(one, 6, 32767, HELD_IN_MATCH, 300);
     pull_out(&one);
     pause_ms(500);
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pulled out", {{LEFT_WELL_X, {3, 5}}}));
     hold(run, "a");
     hold(run, "a");
     hold(run, "w");
-    push_axis(two, 7, 32767, 150, 300);
+    push_axis(two, 7, 32767, HELD_IN_MATCH, 300);
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "keys and the other pad",
                                            {{LEFT_WELL_X, {1, 4}}, {RIGHT_WELL_X, {2, 6}}}));
     EXPECT_EQ(find_window(run.x.display, "xmessage", 0), 0u) << "a message box";
