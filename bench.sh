@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs the benchmarks and prints each figure beside its target.
-# Takes about two and a half minutes: the processor use of the real program is read over 20 s per
-# stage, and the pace of its frames over 10 s of a match of each program.
+# Takes about three minutes: the processor use of the real program is read over 20 s per stage,
+# and the pace of its frames over 10 s of a match of each program.
 # ./bench.sh --quick leaves out the real program (start-up time, processor use, frame pacing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
@@ -73,11 +73,15 @@ line "whole 7200-tick match without drawing" "$(figure translucent WholeMatch cp
 if [ "${1:-}" != "--quick" ]; then
     line "start-up to first title frame (median of 5)" \
         "$(figure process StartUpToFirstTitleFrame median_ms)" ms "<= 300 ms" 300
-    line "processor use over 20 s, title effect" "$(figure process ProcessorUse/0 core_pct)" % \
+    line "processor use over 20 s, title effect" "$(figure process ProcessorUse/0/0 core_pct)" % \
         "<= 10 % of a core" 10
-    line "processor use over 20 s, menu" "$(figure process ProcessorUse/1 core_pct)" % \
+    line "processor use over 20 s, menu" "$(figure process ProcessorUse/1/0 core_pct)" % \
         "<= 10 % of a core" 10
-    line "processor use over 20 s, two-player match" "$(figure process ProcessorUse/2 core_pct)" \
+    line "processor use over 20 s, two-player match" "$(figure process ProcessorUse/2/0 core_pct)" \
+        % "<= 10 % of a core" 10
+    line "processor use over 20 s, menu, two pads" "$(figure process ProcessorUse/1/2 core_pct)" \
+        % "<= 10 % of a core" 10
+    line "processor use, two-player match, two pads" "$(figure process ProcessorUse/2/2 core_pct)" \
         % "<= 10 % of a core" 10
     line "frames 16.67 +- 2 ms apart, stackswap" "$(figure process FramePacing/0 within_pct)" % \
         ">= 90 % of them" 90 at-least

@@ -1,6 +1,7 @@
 // The real program under a private X server: time from start to the first title frame, the
-// processor it uses while it waits in the title effect, the menu and a live two-player match, and
-// the pace at which a match's frames reach the screen.
+// processor it uses while it waits in the title effect, the menu and a live two-player match (the
+// last two also with two stand-in pads plugged in), and the pace at which a match's frames reach
+// the screen.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "harness/display.h"
+#include "harness/pads.h"
 #include "harness/processes.h"
 
 #include <X11/Xlib.h>
@@ -63,19 +65,31 @@ static bool shows_a_frame(Window window) {
 // A window can vanish between two requests when a game is ended; that is no fault here.
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-// Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat.
+// Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat, and
+// with pad_count stand-in pads plugged in (Xbox-style, at rest), whose FIFOs go into pads.
 static bool start_game(Process *game, const std::string &name,
-                       const std::string &program = "stackswap") {
+                       const std::string &program = "stackswap", int pad_count = 0,
+                       std::vector<StandInPad> *pads = nullptr) {
     std::string folder = STACKSWAP_BUILD_DIR "/bench-output/" + name;
     empty_folder(folder);
     if (!copy_file(STACKSWAP_BUILD_DIR "/blocks.dat", folder + "/blocks.dat")) return false;
-    return run_program(game, STACKSWAP_BUILD_DIR "/" + program, folder, x_server.display);
+    std::vector<std::string> env;
+    if (pad_count > 0) {
+        pads->resize(pad_count);
+        for (int i = 0; i < pad_count; i++)
+            if (!plug_in(&(*pads)[i], folder + "/js" + std::to_string(i), 8, 11, XBOX_REST))
+                return false;
+        env = stand_in_environment(*pads);
+    }
+    return run_program(game, STACKSWAP_BUILD_DIR "/" + program, folder, x_server.display, env);
 }
 
 // From the title through the menu into a live two-player match; the class-named window, or 0.
 static unsigned long start_two_player_match(Process *game, const std::string &name,
-                                            const std::string &program = "stackswap") {
-    if (!start_game(game, name, program)) return 0;
+                                            const std::string &program = "stackswap",
+                                            int pad_count = 0,
+                                            std::vector<StandInPad> *pads = nullptr) {
+    if (!start_game(game, name, program, pad_count, pads)) return 0;
     unsigned long window = find_window(x_server.display, "allegro", 10000);
     pause_ms(2000);
     send_key(x_server.display, window, "space");
@@ -119,14 +133,20 @@ BENCHMARK(StartUpToFirstTitleFrame)->Iterations(5)->UseManualTime()->Unit(benchm
 
 enum Stage { TITLE, MENU, TWO_PLAYER_MATCH };
 
-// Share of one core the game uses over 20 s of one stage, read from /proc.
+// Share of one core the game uses over 20 s of one stage, read from /proc; the second argument
+// is the number of stand-in pads plugged in, which the game then reads all along.
 static void ProcessorUse(benchmark::State &state) {
     Stage stage = Stage(state.range(0));
+    int pad_count = int(state.range(1));
     const char *names[] = {"title effect", "menu", "live two-player match"};
+    std::string name = names[stage];
+    if (pad_count > 0) name += ", " + std::to_string(pad_count) + " pads";
     for (auto _ : state) {
         Process game;
-        bool started = stage == TWO_PLAYER_MATCH ? start_two_player_match(&game, names[stage]) != 0
-                                                 : start_game(&game, names[stage]);
+        std::vector<StandInPad> pads;
+        bool started = stage == TWO_PLAYER_MATCH
+                           ? start_two_player_match(&game, name, "stackswap", pad_count, &pads) != 0
+                           : start_game(&game, name, "stackswap", pad_count, &pads);
         if (!started) {
             state.SkipWithError("cannot start the game");
             return;
@@ -144,6 +164,8 @@ static void ProcessorUse(benchmark::State &state) {
         double seconds = (now_ms() - from) / 1000.0;
         bool running = !wait_exit(&game, 0);
         kill_program(&game);
+        for (StandInPad &pad : pads)
+            pull_out(&pad);
         if (!running || before < 0) {
             state.SkipWithError("the game ended during the measurement");
             return;
@@ -152,12 +174,14 @@ static void ProcessorUse(benchmark::State &state) {
         state.counters["core_pct"] = 100.0 * used / sysconf(_SC_CLK_TCK) / seconds;
         state.counters["target_pct"] = 10;
     }
-    state.SetLabel(names[stage]);
+    state.SetLabel(name);
 }
 BENCHMARK(ProcessorUse)
-    ->Arg(TITLE)
-    ->Arg(MENU)
-    ->Arg(TWO_PLAYER_MATCH)
+    ->Args({TITLE, 0})
+    ->Args({MENU, 0})
+    ->Args({TWO_PLAYER_MATCH, 0})
+    ->Args({MENU, 2})
+    ->Args({TWO_PLAYER_MATCH, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

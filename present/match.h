@@ -32,7 +32,7 @@ void count_down(bool topped_out);
 // tick ran or B is held. True when a frame was drawn.
 bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock);
 
-// Time is up, Escape is held or the window was closed.
+// Time is up, a player's last tick held Escape or the pad's Back, or the window was closed.
 bool match_over();
 
 // Passes until the match is over, resting briefly whenever there was nothing to do.

@@ -140,7 +140,13 @@ bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
     return true;
 }
 
-bool match_over() { return key[KEY_ESC] || time_left == 0 || close_requested; }
+static bool a_player_leaves() {
+    for (int i = 0; i < player_count; i++)
+        if (players[i].input.leave) return true;
+    return false;
+}
+
+bool match_over() { return a_player_leaves() || time_left == 0 || close_requested; }
 
 void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
     for (;;) {

@@ -1,8 +1,10 @@
-// Services every screen shares: key waits, sounds and the one way of giving up.
+// Services every screen shares: key waits (which the pads drive too), sounds and the one way of
+// giving up.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "pads.h"
 #include "shell.h"
 
 std::atomic<bool> close_requested{false};
@@ -15,18 +17,29 @@ void play_sound(AssetEntry sample, int pan, int frequency) {
     play_sample(asset_sample(sample), 255, pan, frequency, 0);
 }
 
-bool key_waiting() { return close_requested || keypressed(); }
+bool key_waiting() {
+    pad_presses_to_keys();
+    return close_requested || keypressed();
+}
+
+// Passes of a key wait (about a millisecond each) from one look at the pads to the next: each
+// look costs the library a select() per pad, and no press on a pad is that short.
+constexpr int PAD_LOOK_PASSES = 10;
 
 int wait_for_key() {
     if (before_key_wait) before_key_wait();
-    for (;;) {
+    for (int pass = 0;; pass++) {
         if (close_requested) return 0;
+        if (pass % PAD_LOOK_PASSES == 0) pad_presses_to_keys();
         if (keypressed()) return readkey();
         rest(1);
     }
 }
 
-void flush_keys() { clear_keybuf(); }
+void flush_keys() {
+    clear_keybuf();
+    forget_pad_presses();
+}
 
 void rest_unless_closed(int ms) {
     for (int slept = 0; slept < ms && !close_requested; slept += 10)

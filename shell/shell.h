@@ -1,5 +1,6 @@
 // Game shell: what start-up makes for everyone else (tick counter, colours, assets) and the
-// few services every screen shares (key waits that notice the close button, sound, fatal errors).
+// few services every screen shares (the players' input from keys and pads, key waits that notice
+// the close button, sound, fatal errors).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -40,11 +41,41 @@ void play_sound(AssetEntry sample, int pan, int frequency);
 // Tests observe the sounds through this; null in the game.
 extern void (*sound_hook)(AssetEntry sample, int pan, int frequency);
 
+// The players' input in a match: one record per player per tick, filled in one place from every
+// source (the player's keys and the player's pad); the well reads only the record.
+
+// Order of a player's controls, in Player::keys and PlayerInput::held.
+enum PlayerKey {
+    KEY_ROLE_UP,
+    KEY_ROLE_DOWN,
+    KEY_ROLE_LEFT,
+    KEY_ROLE_RIGHT,
+    KEY_ROLE_SWAP,
+    KEY_ROLE_RAISE,
+    KEY_ROLE_COUNT
+};
+
+struct PlayerInput {
+    uint8_t held[KEY_ROLE_COUNT]; // 1 while the control's key or the player's pad has it down
+    uint8_t leave;                // 1 while Escape or the pad's Back is down: the match ends
+};
+
+// Finds the pads through the library's joystick driver; call after the keyboard. Without a pad
+// nothing changes and nothing is said. Where each axis rests now is its centre from then on.
+void install_pads();
+// Reads every pad's state once; the well does it at the start of each tick.
+void poll_pads();
+// Fills one player's record for this tick from keys (the player's scancodes in PlayerKey order)
+// and pad number pad (0 plays the left well), as poll_pads last read it.
+void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input);
+
 // Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
-// window's close button ends it promptly.
+// window's close button ends it promptly. The pads count here too: each fresh press on a pad is
+// put in the buffer as the key press it stands for (A and Start Return, B and Back Escape, a
+// direction its arrow key, any other button a key with no character).
 bool key_waiting(); // a key is buffered, or the window was closed
 int wait_for_key(); // readkey()'s value; 0 when the window was closed
-void flush_keys();  // clear_keybuf()
+void flush_keys();  // clear_keybuf(); what the pads hold now is no fresh press either
 // Called at the start of every wait_for_key; tests use it to feed scripted presses.
 extern void (*before_key_wait)();
 

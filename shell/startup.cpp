@@ -48,6 +48,7 @@ void start_up() {
         fatal_error("StackSwap cannot start the Allegro library (is there a display?).");
     install_timer();
     install_keyboard();
+    install_pads();
     install_mouse();
     // A missing synthesizer must not silence the samples too.
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, nullptr) != 0)

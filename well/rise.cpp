@@ -8,7 +8,7 @@ constexpr int SLOWEST_RISE = 60;   // ticks between pixels at a score below 10
 constexpr int FASTEST_RISE = 5;    // reached at a score of 550
 constexpr int SCORE_PER_STEP = 10; // points that take one tick off the delay
 
-static bool raise_held(const Player *player) { return key[player->keys[KEY_ROLE_RAISE]] != 0; }
+static bool raise_held(const Player *player) { return player->input.held[KEY_ROLE_RAISE] != 0; }
 
 // Every column moves up a row; a fresh incoming row comes in below. True on a top-out.
 static bool shift_rows(Player *player) {

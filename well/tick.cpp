@@ -1,8 +1,8 @@
 // One logic tick of every well, and the player's own part of it: the cursor and the swap start.
+#include "shell/shell.h"
 #include "steps.h"
 
-bool key_pressed_once(uint8_t scancode) {
-    bool down = scancode < KEY_MAX && key[scancode];
+static bool pressed_once(uint8_t scancode, bool down) {
     if (!down) {
         key_latch[scancode] = 0;
         return false;
@@ -12,23 +12,30 @@ bool key_pressed_once(uint8_t scancode) {
     return fresh;
 }
 
-// At most one move per tick; keys after the one that moved keep their presses for later ticks.
+bool key_pressed_once(uint8_t scancode) {
+    return pressed_once(scancode, scancode < KEY_MAX && key[scancode]);
+}
+
+bool key_pressed_once(const Player *player, PlayerKey role) {
+    return pressed_once(player->keys[role], player->input.held[role]);
+}
+
+// At most one move per tick; controls after the one that moved keep their presses for later ticks.
 void cursor_step(Player *player) {
-    const uint8_t *keys = player->keys;
-    if (key_pressed_once(keys[KEY_ROLE_LEFT]) && player->cursor_col > 0) {
+    if (key_pressed_once(player, KEY_ROLE_LEFT) && player->cursor_col > 0) {
         player->cursor_col--;
-    } else if (key_pressed_once(keys[KEY_ROLE_RIGHT]) && player->cursor_col < WELL_COLUMNS - 2) {
+    } else if (key_pressed_once(player, KEY_ROLE_RIGHT) && player->cursor_col < WELL_COLUMNS - 2) {
         player->cursor_col++;
-    } else if (key_pressed_once(keys[KEY_ROLE_UP]) && player->cursor_row > 0) {
+    } else if (key_pressed_once(player, KEY_ROLE_UP) && player->cursor_row > 0) {
         player->cursor_row--;
-    } else if (key_pressed_once(keys[KEY_ROLE_DOWN]) && player->cursor_row < WELL_ROWS - 1) {
+    } else if (key_pressed_once(player, KEY_ROLE_DOWN) && player->cursor_row < WELL_ROWS - 1) {
         player->cursor_row++;
     }
 }
 
 // Colours are not looked at: a block may swap into a gap, and two gaps may swap.
 void swap_step(Player *player) {
-    if (!key_pressed_once(player->keys[KEY_ROLE_SWAP])) return;
+    if (!key_pressed_once(player, KEY_ROLE_SWAP)) return;
     Cell *left = &player->cells[player->cursor_row][player->cursor_col];
     Cell *right = left + 1;
     if (left->state != IDLE || right->state != IDLE) return;
@@ -41,8 +48,10 @@ void swap_step(Player *player) {
 
 bool update_players() {
     bool topped_out = false;
+    poll_pads();
     for (int i = 0; i < player_count; i++) {
         Player *player = &players[i];
+        read_player_input(i, player->keys, &player->input);
         cursor_step(player);
         swap_step(player);
         if (player->busy == 0 && rise_step(player)) topped_out = true;

@@ -6,6 +6,8 @@
 
 #include <allegro.h>
 
+#include "shell/shell.h" // PlayerKey and PlayerInput, the order and record of a player's controls
+
 constexpr int WELL_COLUMNS = 6;
 constexpr int WELL_ROWS = 12;    // visible rows 0..11
 constexpr int INCOMING_ROW = 12; // the row rising in from below
@@ -44,17 +46,6 @@ struct ActionGroup {
 constexpr int16_t WELL_TOP = 48;            // screen y of both wells' top edge
 constexpr int16_t WELL_LEFT[2] = {64, 384}; // screen x of each player's well
 
-// Order of Player::keys.
-enum PlayerKey {
-    KEY_ROLE_UP,
-    KEY_ROLE_DOWN,
-    KEY_ROLE_LEFT,
-    KEY_ROLE_RIGHT,
-    KEY_ROLE_SWAP,
-    KEY_ROLE_RAISE,
-    KEY_ROLE_COUNT
-};
-
 struct Player {
     // [row][column]; row 12 is the incoming row
     Cell cells[WELL_ROWS + 1][WELL_COLUMNS];
@@ -71,7 +62,8 @@ struct Player {
     uint8_t rise_countdown;       // ticks to the next pixel of rise
     int8_t chain;                 // clears since the stack last rose a pixel
     ActionGroup *groups;          // owned, newest first
-    uint8_t keys[KEY_ROLE_COUNT]; // scancodes
+    uint8_t keys[KEY_ROLE_COUNT]; // scancodes, in PlayerKey order
+    PlayerInput input;            // this tick's, filled at the start of every tick
     int32_t score;
     uint8_t topped_out; // blocks reached row 0 at a row shift
 };
@@ -86,10 +78,14 @@ void init_player(Player *player);
 void place_well(uint8_t index, BITMAP *parent, int16_t x, int16_t y);
 void destroy_players();
 
-// One logic tick for every player; true when a player topped out during this call.
+// One logic tick for every player, starting with each player's input; true when a player topped
+// out during this call.
 bool update_players();
 // True only on the first test that sees the key down after it was seen up.
 bool key_pressed_once(uint8_t scancode);
+// The same for a player's control as this tick's record has it (from the key or the pad), over
+// the latch of the player's key for that control.
+bool key_pressed_once(const Player *player, PlayerKey role);
 
 ActionGroup *new_group(ActionGroup **list, uint8_t kind);
 GroupCell *add_group_cell(ActionGroup *group, int8_t row, int8_t col);

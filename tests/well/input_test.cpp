@@ -1,4 +1,5 @@
-// Key latch, cursor moves and the start of a swap.
+// Key latch, cursor moves and the start of a swap, from the keys and from the pads.
+#include "support/test_pads.h"
 #include "well_fixture.h"
 
 using InputTest = WellTest;
@@ -155,4 +156,74 @@ TEST_F(InputTest, SwapRefusedUnlessBothCellsAreIdle) {
             release_all_keys();
         }
     }
+}
+
+// A pad's control held is a key held: one move per push, and with the key the control is down
+// while either is, so handing over from one to the other without a gap is no new press.
+struct PadInputTest : WellTest {
+    void SetUp() override {
+        WellTest::SetUp();
+        lay_out_test_pad(0, 8, 11);
+        lay_out_test_pad(1, 8, 11);
+    }
+    void TearDown() override {
+        remove_test_pads();
+        WellTest::TearDown();
+    }
+};
+
+TEST_F(PadInputTest, AHeldPadDirectionIsAHeldKey) {
+    enum Source { NONE, KEY, PAD, BOTH };
+    const struct {
+        const char *what;
+        std::vector<Source> ticks; // left held in each tick, by the key, the pad, both or neither
+        std::vector<int> cols;     // cursor_col after each tick, from 4
+    } cases[] = {
+        {"pad held moves once", {PAD, PAD, PAD}, {3, 3, 3}},
+        {"pad let go and pushed again", {PAD, NONE, PAD}, {3, 3, 2}},
+        {"key held, the pad joins, the key lets go", {KEY, BOTH, PAD, NONE, PAD}, {3, 3, 3, 3, 2}},
+        {"pad to key without a gap", {PAD, KEY, NONE, KEY}, {3, 3, 3, 2}},
+        {"both at once: one press", {BOTH, NONE, BOTH}, {3, 3, 2}},
+    };
+    for (const auto &c : cases) {
+        start(1);
+        Player *p = still_player();
+        p->cursor_col = 4;
+        for (size_t t = 0; t < c.ticks.size(); t++) {
+            Source held = c.ticks[t];
+            key[KEY_LEFT] = held == KEY || held == BOTH;
+            set_test_axis(0, 6, held == PAD || held == BOTH ? -32767 : 0);
+            run_ticks(1);
+            EXPECT_EQ(p->cursor_col, c.cols[t]) << c.what << ", tick " << t + 1;
+        }
+    }
+}
+
+// Pad 1 plays the left well, pad 2 the right: a stick, A to swap, LB to raise.
+TEST_F(PadInputTest, EachPadPlaysItsOwnWell) {
+    start(2);
+    for (Player &p : {std::ref(players[0]), std::ref(players[1])}) {
+        load_well(&p, {"12....", "21....", "13...."});
+        p.rise_countdown = 255;
+        p.cursor_col = 0;
+        p.cursor_row = 8;
+    }
+    set_test_axis(0, 1, 32767); // pad 1's stick down: row 9
+    set_test_axis(1, 0, 32767); // pad 2's stick right: column 1
+    run_ticks(1);
+    EXPECT_EQ(players[0].cursor_row, 9);
+    EXPECT_EQ(players[0].cursor_col, 0);
+    EXPECT_EQ(players[1].cursor_row, 8);
+    EXPECT_EQ(players[1].cursor_col, 1);
+
+    set_test_button(0, 0, true); // pad 1's A
+    run_ticks(4);
+    EXPECT_EQ(rows_text(&players[0], 9, 9), "21....");
+    EXPECT_EQ(rows_text(&players[1], 9, 9), "12....");
+
+    set_test_button(1, 4, true); // pad 2's LB: a pixel of rise every tick
+    int left_scroll = players[0].scroll, right_scroll = players[1].scroll;
+    run_ticks(3);
+    EXPECT_EQ(players[1].scroll, right_scroll + 3);
+    EXPECT_EQ(players[0].scroll, left_scroll);
 }

@@ -1,0 +1,52 @@
+// The pads' mapping, private to the shell (and its tests): what a pad found by the library's
+// joystick driver means to the game, read through the library's joystick API alone.
+#pragma once
+#include <cstdint>
+
+#include "shell.h"
+
+// The common Xbox-style layout as Linux's joystick API numbers it. The library numbers a pad's
+// axes stick by stick, axis by axis, in the device's own order, so these are its numbers too.
+// A pad with fewer axes or buttons simply lacks the higher ones.
+enum PadAxis : uint8_t {
+    PAD_LEFT_X = 0,
+    PAD_LEFT_Y = 1,
+    PAD_LEFT_TRIGGER = 2,
+    PAD_RIGHT_X = 3,
+    PAD_RIGHT_Y = 4,
+    PAD_RIGHT_TRIGGER = 5,
+    PAD_DPAD_X = 6,
+    PAD_DPAD_Y = 7
+};
+enum PadButton : uint8_t {
+    PAD_A = 0,
+    PAD_B = 1,
+    PAD_X = 2,
+    PAD_Y = 3,
+    PAD_LB = 4,
+    PAD_RB = 5,
+    PAD_BACK = 6,
+    PAD_START = 7
+};
+
+// Distance from its rest, on the library's scale of 127 from the centre to an end, beyond which
+// an axis counts as pushed: half the way to the end. Less is wobble.
+constexpr int PAD_PUSH = 64;
+
+// Takes where every axis of every pad is now as its rest (install_pads does, once the pads are
+// found), and what they hold now as no fresh press.
+void note_pads_at_rest();
+// -1 or +1 while axis number axis of pad is pushed well below or above its rest, else 0. Always
+// 0 for an axis the pad lacks, and for one that rests near an end of its range: a trigger.
+int pad_push(int pad, int axis);
+bool pad_button(int pad, int button);
+// The player's control on pad: the d-pad and the left stick move, A or X swaps, LB or RB raises.
+bool pad_holds(int pad, PlayerKey role);
+// Back, which ends a match as Escape does.
+bool pad_leaves(int pad);
+
+// Puts each fresh press on any pad into the key buffer as the key press it stands for (see
+// key_waiting in shell.h); true when it put one there. Reads the pads first.
+bool pad_presses_to_keys();
+// Reads the pads and takes what they hold now as seen: no fresh press.
+void forget_pad_presses();

@@ -1,0 +1,246 @@
+// Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
+// with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one.
+#include "harness.h"
+#include "harness/pads.h"
+
+namespace {
+
+constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
+constexpr int CURSOR_OVERHANG = 6; // pixels the cursor picture reaches beyond its two cells
+// Milliseconds a direction is held in a match: a game that falls behind catches up on its ticks
+// in one go and sees only where the pad ends, so a push must outlast such a stall.
+constexpr int HELD_IN_MATCH = 250;
+
+struct Cursor {
+    int col = -1, row = -1;
+    double agreement = 0;
+};
+
+std::ostream &operator<<(std::ostream &out, const Cursor &c) {
+    return out << "(" << c.col << ", " << c.row << ") at " << c.agreement;
+}
+
+// Where the well at well_x shows its cursor: the best fit of either cursor picture over every
+// column, row and pixel of rise, counting only the picture's pixels that fall inside the well.
+Cursor find_cursor(const Image &shot, int well_x, const Image (&frames)[2]) {
+    Cursor best;
+    for (const Image &frame : frames)
+        for (int col = 0; col <= 4; col++)
+            for (int row = 0; row <= 11; row++)
+                for (int scroll = 0; scroll < 32; scroll++) {
+                    int left = well_x + 32 * col - CURSOR_OVERHANG;
+                    int top = WELL_Y + 32 * row - scroll - CURSOR_OVERHANG;
+                    int counted = 0, agreed = 0;
+                    for (int y = 0; y < frame.height; y++)
+                        for (int x = 0; x < frame.width; x++) {
+                            int sx = left + x, sy = top + y;
+                            if (sx < well_x || sx >= well_x + 192 || sy < WELL_Y ||
+                                sy >= WELL_Y + 384)
+                                continue;
+                            Rgb want = pixel(frame, x, y);
+                            if (near(want, {255, 0, 255}, 8)) continue;
+                            counted++;
+                            agreed += near(pixel(shot, sx, sy), want, 12);
+                        }
+                    double agreement = counted ? double(agreed) / counted : 0;
+                    if (agreement > best.agreement) best = {col, row, agreement};
+                }
+    return best;
+}
+
+struct PadSession : E2e {
+    Image cursor_frames[2];
+    void SetUp() override {
+        ASSERT_TRUE(reference_picture(CURSOR_A_BMP, &cursor_frames[0]));
+        ASSERT_TRUE(reference_picture(CURSOR_B_BMP, &cursor_frames[1]));
+    }
+    // Shoots the screen and expects each listed well's cursor at (col, row).
+    void expect_cursors(const GameRun &run, const std::string &name,
+                        const std::vector<std::pair<int, std::pair<int, int>>> &wells) {
+        Image shot;
+        ASSERT_TRUE(shoot(run, name, &shot));
+        for (const auto &[well_x, place] : wells) {
+            Cursor found = find_cursor(shot, well_x, cursor_frames);
+            EXPECT_GT(found.agreement, 0.9) << name << ", well at " << well_x << ": " << found;
+            EXPECT_EQ(found.col, place.first) << name << ", well at " << well_x << ": " << found;
+            EXPECT_EQ(found.row, place.second) << name << ", well at " << well_x << ": " << found;
+        }
+    }
+    // Starts the game with these pads as its only joystick devices, at its title.
+    void start_with_pads(GameRun *run, const std::vector<StandInPad> &pads) {
+        std::string why;
+        ASSERT_TRUE(start_game_run(run, build_dir() + "/stackswap", game_folder("run"), &why,
+                                   stand_in_environment(pads)))
+            << why;
+    }
+};
+
+// The menu line drawn highlighted, 1..3, or 0 when none is.
+int highlighted_line(const Image &menu) {
+    const char *lines[] = {"[1] One Player Game", "[2] Two Player Game", "[ESC] Exit the Game"};
+    int found = 0;
+    for (int line = 0; line < 3; line++)
+        if (text_shown(menu, -1, 136, 350 + 16 * line, false, lines[line], HIGHLIGHT) > 0.9)
+            found = found ? -1 : line + 1;
+    return found;
+}
+
+bool shows_text(const GameRun &run, const std::string &name, int font, int centre_x, int y,
+                bool middle, const std::string &text, Rgb colour) {
+    Image shot;
+    return shoot(run, name, &shot) &&
+           text_shown(shot, font, centre_x, y, middle, text, colour) > 0.8;
+}
+
+} // namespace
+
+TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad one, two;
+    ASSERT_TRUE(plug_in(&one, pads_folder + "/js0", 8, 11, XBOX_REST));
+    ASSERT_TRUE(plug_in(&two, pads_folder + "/js1", 8, 11, XBOX_REST));
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
+
+    press_button(two, 3); // Y leaves the title
+    Image menu;
+    ASSERT_TRUE(shoot(run, "menu", &menu));
+    EXPECT_EQ(highlighted_line(menu), 2);
+    push_axis(one, 7, 32767); // d-pad down
+    ASSERT_TRUE(shoot(run, "menu, d-pad down", &menu));
+    EXPECT_EQ(highlighted_line(menu), 3);
+    push_axis(two, 1, -32767); // stick up
+    ASSERT_TRUE(shoot(run, "menu, stick up", &menu));
+    EXPECT_EQ(highlighted_line(menu), 2);
+    press_button(one, 0, 150, 1500); // A takes the two-player line
+
+    ASSERT_NO_FATAL_FAILURE(
+        expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}, {RIGHT_WELL_X, {2, 5}}}));
+    // Each pad its own well: pad 1 left by d-pad and stick, pad 2 down by stick and d-pad.
+    push_axis(one, 6, -32767, HELD_IN_MATCH, 100);
+    push_axis(two, 1, 32767, HELD_IN_MATCH, 100);
+    push_axis(one, 0, -32767, HELD_IN_MATCH, 100);
+    push_axis(two, 7, 32767, HELD_IN_MATCH, 100);
+    // Triggers all the way in and the right sticks pushed are no direction; B does nothing.
+    for (StandInPad *pad : {&one, &two}) {
+        move_axis(*pad, 2, 32767);
+        move_axis(*pad, 5, 32767);
+        move_axis(*pad, 3, -32767);
+        move_axis(*pad, 4, 32767);
+    }
+    press_button(two, 1, 150, 0);
+    press_button(one, 1, 150, 200);
+    for (StandInPad *pad : {&one, &two}) {
+        move_axis(*pad, 2, -32767);
+        move_axis(*pad, 5, -32767);
+        move_axis(*pad, 3, 0);
+        move_axis(*pad, 4, 0);
+    }
+    pause_ms(200);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_cursors(run, "cursors moved", {{LEFT_WELL_X, {0, 5}}, {RIGHT_WELL_X, {2, 7}}}));
+
+    press_button(two, 6, 150, 850); // Back ends the match
+    EXPECT_TRUE(shows_text(run, "tie", HEADING_FONT_ENTRY, 160, 240, true, "TIE!", WHITE));
+    pause_ms(2500);
+    EXPECT_TRUE(
+        shows_text(run, "name 1", TEXT_FONT_ENTRY, 320, 250, false, "Player 1", NAME_GREEN));
+    press_button(one, 0, 150, 1000); // A takes the offered name
+    EXPECT_TRUE(
+        shows_text(run, "name 2", TEXT_FONT_ENTRY, 320, 250, false, "Player 2", NAME_GREEN));
+    press_button(two, 7, 150, 1000); // so does Start
+    EXPECT_TRUE(
+        shows_text(run, "table", HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT));
+    press_button(one, 2); // X leaves the table
+    ASSERT_TRUE(shoot(run, "menu again", &menu));
+    EXPECT_EQ(highlighted_line(menu), 2);
+    press_button(two, 1); // B leaves the menu
+    Image title, picture;
+    ASSERT_TRUE(shoot(run, "closing title", &title));
+    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
+    EXPECT_GT(picture_agreement(title, picture), 0.95) << "no closing title";
+    press_button(one, 4, 150, 100); // LB leaves it
+    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
+    EXPECT_EQ(run.game.status, 0);
+
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 2");
+    EXPECT_EQ(rows[1].name, "Player 1");
+}
+
+// A simple pad of 2 axes and 4 buttons: directions on the axes, A to choose and take the name,
+// B to leave; the match itself is ended from the keyboard, which keeps working beside the pad.
+TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad pad;
+    ASSERT_TRUE(plug_in(&pad, pads_folder + "/js0", 2, 4));
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {pad}));
+
+    press_button(pad, 3);
+    push_axis(pad, 1, -32767);
+    Image menu;
+    ASSERT_TRUE(shoot(run, "menu, line 1", &menu));
+    EXPECT_EQ(highlighted_line(menu), 1);
+    press_button(pad, 0, 150, 1500);
+
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}}));
+    push_axis(pad, 0, 32767, HELD_IN_MATCH, 100);
+    push_axis(pad, 1, 32767, HELD_IN_MATCH, 100);
+    push_axis(pad, 1, 32767, HELD_IN_MATCH, 100);
+    hold(run, "Left");
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pad and keys", {{LEFT_WELL_X, {2, 7}}}));
+
+    hold(run, "Escape", 150, 850);
+    pause_ms(2500);
+    EXPECT_TRUE(
+        shows_text(run, "name entry", TEXT_FONT_ENTRY, 320, 250, false, "Player 1", NAME_GREEN));
+    press_button(pad, 0, 150, 1000);
+    EXPECT_TRUE(
+        shows_text(run, "table", HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT));
+    press_button(pad, 2);
+    press_button(pad, 1);
+    press_button(pad, 3, 150, 100);
+    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
+    EXPECT_EQ(run.game.status, 0);
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 1");
+}
+
+// Pad 1 pulled out in a two-player match: the match goes on, the left well answers its keys,
+// pad 2 its own well, no message shows, and the game ends as usual.
+TEST_F(PadSession, APadPulledOutMidMatch) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad one, two;
+    ASSERT_TRUE(plug_in(&one, pads_folder + "/js0", 8, 11, XBOX_REST));
+    ASSERT_TRUE(plug_in(&two, pads_folder + "/js1", 8, 11, XBOX_REST));
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
+    press(run, "space");
+    press(run, "2", 1500);
+
+    push_axis(one, 6, 32767, HELD_IN_MATCH, 300);
+    pull_out(&one);
+    pause_ms(500);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pulled out", {{LEFT_WELL_X, {3, 5}}}));
+    hold(run, "a");
+    hold(run, "a");
+    hold(run, "w");
+    push_axis(two, 7, 32767, HELD_IN_MATCH, 300);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "keys and the other pad",
+                                           {{LEFT_WELL_X, {1, 4}}, {RIGHT_WELL_X, {2, 6}}}));
+    EXPECT_EQ(find_window(run.x.display, "xmessage", 0), 0u) << "a message box";
+    ASSERT_FALSE(wait_exit(&run.game, 0)) << "the game ended";
+
+    hold(run, "Escape", 150, 850);
+    pause_ms(2500);
+    press(run, "Return", 1000);
+    press(run, "Return", 1000);
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    // Nothing said either: standard error holds at most the sound library's complaints of a
+    // machine without a sound card.
+    for (const std::string &line : lines_of(read_file(run.game.stderr_path)))
+        EXPECT_EQ(line.rfind("ALSA lib ", 0), 0u) << line;
+}
