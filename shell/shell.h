@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <allegro.h>
 
@@ -57,3 +58,14 @@ void rest_unless_closed(int ms);
 // What must happen before a fatal exit (the flow saves the high-score table here); returns null,
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
+
+// Services that differ by system (shell/system_linux.cpp, shell/system_windows.cpp).
+
+// The player's own file of the library's settings, where the library itself looks for one
+// (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
+std::string player_settings_file();
+// Before allegro_init: the class and the icon the desktop knows the game's window by.
+void set_window_class_and_icon();
+// After the screen mode is set: the window's title and class also on the window that a
+// full-screen driver made for itself.
+void name_full_screen_window();
