@@ -102,7 +102,7 @@ static void ProcessorUse(benchmark::State &state) {
             state.SkipWithError("cannot start the game");
             return;
         }
-        unsigned long window = find_window(x_server.display, "allegro", 10000);
+        unsigned long window = find_window(x_server.display, "StackSwap", 10000);
         pause_ms(2000);
         if (stage >= MENU) send_key(x_server.display, window, "space");
         if (stage >= TWO_PLAYER_MATCH) {
