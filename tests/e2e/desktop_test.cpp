@@ -253,4 +253,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowManagerSession, testing::ValuesIn(SESSION_
                              return std::string(info.param.name);
                          });
 
+// The launchers take --window alone: anything else is refused before the player's folder is made.
+struct Launcher : E2e {};
+
+TEST_F(Launcher, RefusesOtherArgumentsWithStatus2) {
+    for (const std::vector<std::string> &arguments :
+         std::vector<std::vector<std::string>>{{"--fullscreen"}, {"--window", "--window"}}) {
+        std::string home = fresh_folder("home");
+        std::vector<std::string> command = {build_dir() + "/launch/stackswap"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        Process launcher;
+        ASSERT_TRUE(run_program(&launcher, command, fresh_folder("cwd"), "",
+                                {"HOME=" + home, "XDG_DATA_HOME="}));
+        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        EXPECT_EQ(launcher.status, 2) << arguments[0];
+        EXPECT_EQ(lines_of(read_file(launcher.stderr_path)),
+                  std::vector<std::string>{
+                      "stackswap: the only option is --window, for a window instead of the whole "
+                      "screen."});
+        EXPECT_FALSE(file_exists(home + "/.local")) << "the launcher made the player's folder";
+    }
+}
+
 } // namespace
