@@ -1,5 +1,5 @@
-// The shell's services on Windows: the library keeps its settings beside the program only, and
-// its window takes the program's own name and icon.
+// The shell's services on Windows: the library looks for its settings beside the program and in
+// the ALLEGRO folder, with no file of the player's, and its window takes the program's own icon.
 #include "shell.h"
 
 std::string player_settings_file() { return std::string(); }

@@ -90,9 +90,14 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
                             {"HOME=" + home, "ALLEGRO="}));
     unsigned long window = find_window(x.display, GAME_CLASS, 20000);
     ASSERT_NE(window, 0u) << read_file(game.stderr_path);
-    unsigned long shown = 0;
-    for (int64_t until = now_ms() + 20000; !shown && now_ms() < until; pause_ms(100))
-        shown = shown_window(x.display, window);
+    // Once the title shows (on a screen where nothing else does), every window is in place.
+    Image title;
+    bool title_up = false;
+    for (int64_t until = now_ms() + 20000; !title_up && now_ms() < until; pause_ms(300))
+        title_up = screenshot(x.display, "title", &title) &&
+                   mean_brightness(title, 0, 0, title.width, title.height) > 0.5;
+    ASSERT_TRUE(title_up) << "the screen stayed black; " << read_file(game.stderr_path);
+    unsigned long shown = shown_window(x.display, window);
     ASSERT_NE(shown, 0u) << "the game shows no window";
 
     WindowState own = window_state(x.display, window), picture = window_state(x.display, shown);
@@ -123,7 +128,12 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
         left = own.x;
         top = own.y;
     }
-    EXPECT_TRUE(picture_shown(x.display, left, top, "title")) << "no title where the game shows";
+    // The picture is where that window is, and nothing else is lit.
+    double inside = mean_brightness(title, left, top, GAME_WIDTH, GAME_HEIGHT);
+    double whole = mean_brightness(title, 0, 0, title.width, title.height);
+    EXPECT_GT(inside, 1) << "no title where the game's window is";
+    EXPECT_NEAR(whole * title.width * title.height, inside * GAME_WIDTH * GAME_HEIGHT,
+                0.01 * inside * GAME_WIDTH * GAME_HEIGHT);
 
     kill(game.pid, SIGTERM);
     ASSERT_TRUE(wait_exit(&game, 10000));
