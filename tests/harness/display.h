@@ -42,7 +42,7 @@ struct WindowState {
     bool exists = false;
     bool viewable = false;          // mapped, and its ancestors too
     bool override_redirect = false; // kept from the window manager
-    int x = 0, y = 0; // the top-left corner on the screen
+    int x = 0, y = 0;               // the top-left corner on the screen
     int width = 0, height = 0;
 };
 WindowState window_state(const std::string &display, unsigned long window);
