@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs the benchmarks and prints each figure beside its target.
-# Takes about two minutes: the processor use of the real program is read over 20 s per stage.
-# ./bench.sh --quick leaves out the real program (start-up time and processor use).
+# Takes about two and a half minutes: the processor use of the real program is read over 20 s per
+# stage, and the pace of its frames over 10 s of a match of each program.
+# ./bench.sh --quick leaves out the real program (start-up time, processor use, frame pacing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
@@ -35,7 +36,7 @@ figure() { # file benchmark-name-prefix field
         /^    }/ { if (index(name, want) == 1 && !failed && value != "") { print value; exit } }
     ' "$out/$1.json"
 }
-line() { # label value unit target verdict-comparison
+line() { # label value unit target bound [at-least]
     local label="$1" value="$2" unit="$3" target="$4"
     if [ -z "$value" ]; then
         printf '%-44s %14s   %s\n' "$label" "not measured" "$target"
@@ -43,9 +44,21 @@ line() { # label value unit target verdict-comparison
     fi
     local verdict=""
     if [ -n "${5:-}" ]; then
-        verdict=$(awk -v v="$value" -v t="$5" 'BEGIN { print (v <= t) ? "meets it" : "MISSES IT" }')
+        # The bound is a ceiling, or with "at-least" a floor.
+        verdict=$(awk -v v="$value" -v t="$5" -v least="${6:-}" \
+            'BEGIN { ok = least == "at-least" ? v >= t : v <= t; print ok ? "meets it" : "MISSES IT" }')
     fi
     printf '%-44s %10.3f %-3s   %-18s %s\n' "$label" "$value" "$unit" "$target" "$verdict"
+}
+# The spread of one program's frame intervals, under its frame-pacing line.
+spread() { # benchmark-name-prefix
+    local median p95 p99
+    median=$(figure process "$1" median_ms)
+    p95=$(figure process "$1" p95_ms)
+    p99=$(figure process "$1" p99_ms)
+    [ -n "$median" ] || return 0
+    printf '%-44s %s\n' "" "$(awk -v a="$median" -v b="$p95" -v c="$p99" \
+        'BEGIN { printf "intervals: median %.1f ms, p95 %.1f ms, p99 %.1f ms", a, b, c }')"
 }
 
 echo
@@ -66,4 +79,10 @@ if [ "${1:-}" != "--quick" ]; then
         "<= 10 % of a core" 10
     line "processor use over 20 s, two-player match" "$(figure process ProcessorUse/2 core_pct)" \
         % "<= 10 % of a core" 10
+    line "frames 16.67 +- 2 ms apart, stackswap" "$(figure process FramePacing/0 within_pct)" % \
+        ">= 90 % of them" 90 at-least
+    spread FramePacing/0
+    line "frames 16.67 +- 2 ms apart, stackswap-solid" \
+        "$(figure process FramePacing/1 within_pct)" % ">= 90 % of them" 90 at-least
+    spread FramePacing/1
 fi

@@ -271,12 +271,14 @@ std::vector<uint8_t> compose_title_music() {
     std::vector<Chord> chords =
         chart({"Am", "F", "C", "G",  "Am", "F", "C", "G",  "Am", "F", "G", "E",
                "Dm", "G", "C", "Am", "Dm", "G", "E", "E7", "Am", "F", "C", "G"});
-    Track &flute = new_track(song, 0, 73, 110, 64); // flute
-    Track &celesta = new_track(song, 1, 8, 70, 80); // celesta doubling the theme
-    Track &piano = new_track(song, 2, 4, 80, 44);   // electric piano arpeggios
-    Track &pad = new_track(song, 3, 94, 70, 64);    // halo pad
-    Track &bass = new_track(song, 4, 33, 105, 64);  // finger bass
-    Track &kit = new_track(song, DRUMS, 0, 90, 64);
+    // The flute's patch is far louder than the rest: at the level of the others it still leads,
+    // and the intro, which it sits out, is not left much quieter than the theme.
+    Track &flute = new_track(song, 0, 73, 62, 64);  // flute
+    Track &celesta = new_track(song, 1, 8, 99, 80); // celesta doubling the theme
+    Track &piano = new_track(song, 2, 4, 113, 44);  // electric piano arpeggios
+    Track &pad = new_track(song, 3, 94, 99, 64);    // halo pad
+    Track &bass = new_track(song, 4, 33, 127, 64);  // finger bass
+    Track &kit = new_track(song, DRUMS, 0, 127, 64);
 
     const char *theme[] = {
         "E5/4 A5/4 C6/6 B5/2", "A5/4 F5/4 A5/4 C6/4", "G5/6 E5/2 G5/4 C6/4",  "B5/6 A5/2 G5/8",

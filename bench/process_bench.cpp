@@ -1,9 +1,12 @@
-// The real program under a private X server: time from start to the first title frame, and the
-// processor it uses while it waits in the title effect, the menu and a live two-player match.
+// The real program under a private X server: time from start to the first title frame, the
+// processor it uses while it waits in the title effect, the menu and a live two-player match, and
+// the pace at which a match's frames reach the screen.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,17 +16,16 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 static XServer x_server;
 static Display *x_display;
 
-// The window that shows the game: the library keeps its class-named window unmapped and draws
-// into a 640x480 one. This X server runs nothing else, so it is the one shown at that size.
-static Window game_window() {
-    Window root, parent, *children = nullptr, found = 0;
+// The viewable 640x480 child of a window, or 0.
+static Window shown_child(Window parent) {
+    Window root, grandparent, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(x_display, DefaultRootWindow(x_display), &root, &parent, &children, &count))
-        return 0;
+    if (!XQueryTree(x_display, parent, &root, &grandparent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; i++) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(x_display, children[i], &attributes) &&
@@ -33,6 +35,17 @@ static Window game_window() {
     }
     XFree(children);
     return found;
+}
+
+// The window that shows the game: the library keeps its class-named window unmapped and draws
+// into a 640x480 one. This X server runs nothing else, so it is the one shown at that size.
+static Window game_window() { return shown_child(DefaultRootWindow(x_display)); }
+
+// The window the library draws into: full screen, a child of the shown one.
+static Window drawn_window() {
+    Window shown = game_window();
+    Window inner = shown ? shown_child(shown) : 0;
+    return inner ? inner : shown;
 }
 
 // True when the window shows anything but black: the first frame of the title is up.
@@ -51,11 +64,25 @@ static bool shows_a_frame(Window window) {
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 // Each run starts in a fresh folder of its own under build/bench-output, with blocks.dat.
-static bool start_game(Process *game, const std::string &name) {
+static bool start_game(Process *game, const std::string &name,
+                       const std::string &program = "stackswap") {
     std::string folder = STACKSWAP_BUILD_DIR "/bench-output/" + name;
     empty_folder(folder);
     if (!copy_file(STACKSWAP_BUILD_DIR "/blocks.dat", folder + "/blocks.dat")) return false;
-    return run_program(game, STACKSWAP_BUILD_DIR "/stackswap", folder, x_server.display);
+    return run_program(game, STACKSWAP_BUILD_DIR "/" + program, folder, x_server.display);
+}
+
+// From the title through the menu into a live two-player match; the class-named window, or 0.
+static unsigned long start_two_player_match(Process *game, const std::string &name,
+                                            const std::string &program = "stackswap") {
+    if (!start_game(game, name, program)) return 0;
+    unsigned long window = find_window(x_server.display, "StackSwap", 10000);
+    pause_ms(2000);
+    send_key(x_server.display, window, "space");
+    pause_ms(500);
+    send_key(x_server.display, window, "2");
+    pause_ms(1000);
+    return window;
 }
 
 // Milliseconds from the start of the process to the first frame of the title on the screen.
@@ -98,18 +125,18 @@ static void ProcessorUse(benchmark::State &state) {
     const char *names[] = {"title effect", "menu", "live two-player match"};
     for (auto _ : state) {
         Process game;
-        if (!start_game(&game, names[stage])) {
+        bool started = stage == TWO_PLAYER_MATCH ? start_two_player_match(&game, names[stage]) != 0
+                                                 : start_game(&game, names[stage]);
+        if (!started) {
             state.SkipWithError("cannot start the game");
             return;
         }
-        unsigned long window = find_window(x_server.display, "StackSwap", 10000);
-        pause_ms(2000);
-        if (stage >= MENU) send_key(x_server.display, window, "space");
-        if (stage >= TWO_PLAYER_MATCH) {
-            pause_ms(500);
-            send_key(x_server.display, window, "2");
+        if (stage != TWO_PLAYER_MATCH) {
+            unsigned long window = find_window(x_server.display, "StackSwap", 10000);
+            pause_ms(2000);
+            if (stage == MENU) send_key(x_server.display, window, "space");
+            pause_ms(1000);
         }
-        pause_ms(1000);
         long before = cpu_ticks(game);
         int64_t from = now_ms();
         pause_ms(20000);
@@ -135,6 +162,90 @@ BENCHMARK(ProcessorUse)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
+static int damage_event_base = -1; // -1: the X server has no DAMAGE extension
+
+// The moments (milliseconds) at which the window's picture changed over duration_ms, by the
+// server's clock: when it drew, not when this process got round to reading the news, which on a
+// busy machine can be later. The server reports every rectangle drawn; the rectangles of one
+// drawing request come as a run of events marked "more", and count as one change.
+static std::vector<int64_t> picture_changes(Window window, int duration_ms) {
+    std::vector<int64_t> changes;
+    Damage damage = XDamageCreate(x_display, window, XDamageReportRawRectangles);
+    XSync(x_display, False);
+    bool in_run = false;
+    Time first = 0;
+    int64_t until = now_ms() + duration_ms;
+    for (int64_t now = now_ms(); now < until; now = now_ms()) {
+        // Idle until the server writes: the measurement must not take the game's processor.
+        pollfd wait = {ConnectionNumber(x_display), POLLIN, 0};
+        poll(&wait, 1, int(until - now));
+        while (XPending(x_display)) {
+            XEvent event;
+            XNextEvent(x_display, &event);
+            if (event.type != damage_event_base + XDamageNotify) continue;
+            const XDamageNotifyEvent &notice = reinterpret_cast<XDamageNotifyEvent &>(event);
+            if (changes.empty()) first = notice.timestamp;
+            // X time is 32 bits of milliseconds and wraps; differences stay right.
+            if (!in_run) changes.push_back(uint32_t(notice.timestamp - first));
+            in_run = notice.more;
+        }
+    }
+    XDamageDestroy(x_display, damage);
+    XSync(x_display, True);
+    return changes;
+}
+
+constexpr double FRAME_MS = 1000.0 / 60;
+constexpr double FRAME_TOLERANCE_MS = 2;
+
+// The value below which a share of the sorted values lies (nearest rank).
+static double percentile(const std::vector<double> &sorted, double share) {
+    size_t rank = size_t(std::ceil(share * sorted.size()));
+    return sorted[std::min(sorted.size(), std::max<size_t>(rank, 1)) - 1];
+}
+
+// How evenly a live two-player match's frames reach the screen: the intervals between changes of
+// the shown picture over 10 s, the share of them within 16.67 +- 2 ms and their spread.
+static void FramePacing(benchmark::State &state) {
+    const char *program = state.range(0) ? "stackswap-solid" : "stackswap";
+    if (damage_event_base < 0) {
+        state.SkipWithError("the X server has no DAMAGE extension");
+        return;
+    }
+    for (auto _ : state) {
+        Process game;
+        if (!start_two_player_match(&game, std::string("frame pacing ") + program, program)) {
+            state.SkipWithError("cannot start the game");
+            return;
+        }
+        Window window = drawn_window();
+        std::vector<int64_t> changes;
+        if (window) changes = picture_changes(window, 10000);
+        bool running = !wait_exit(&game, 0);
+        kill_program(&game);
+        if (!running || changes.size() < 3) {
+            state.SkipWithError("the match ended or showed no frames during the measurement");
+            return;
+        }
+        std::vector<double> intervals;
+        for (size_t i = 1; i < changes.size(); i++)
+            intervals.push_back(double(changes[i] - changes[i - 1]));
+        size_t within = std::count_if(intervals.begin(), intervals.end(), [](double ms) {
+            return std::fabs(ms - FRAME_MS) <= FRAME_TOLERANCE_MS;
+        });
+        std::sort(intervals.begin(), intervals.end());
+        state.SetIterationTime((changes.back() - changes.front()) / 1000.0);
+        state.counters["frames"] = double(changes.size());
+        state.counters["within_pct"] = 100.0 * within / intervals.size();
+        state.counters["median_ms"] = percentile(intervals, 0.5);
+        state.counters["p95_ms"] = percentile(intervals, 0.95);
+        state.counters["p99_ms"] = percentile(intervals, 0.99);
+        state.counters["target_pct"] = 90;
+    }
+    state.SetLabel(program);
+}
+BENCHMARK(FramePacing)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     std::string why;
@@ -149,6 +260,11 @@ int main(int argc, char **argv) {
         stop_everything();
         return 1;
     }
+    // The protocol has a client say its version before any other request of the extension.
+    int damage_error_base, major = 1, minor = 1;
+    if (!XDamageQueryExtension(x_display, &damage_event_base, &damage_error_base) ||
+        !XDamageQueryVersion(x_display, &major, &minor))
+        damage_event_base = -1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     XCloseDisplay(x_display);

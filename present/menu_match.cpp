@@ -48,6 +48,7 @@ void prepare_screens(MatchRound *round) {
     for (int y = 0; y < SCREEN_HEIGHT; y += 2)
         line(round->match_background, 0, y, SCREEN_WIDTH - 1, y, black);
     blit(round->menu_background, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
     draw_frame(round->match_background, CLOCK_FRAME.x, CLOCK_FRAME.y, CLOCK_FRAME.width,
                CLOCK_FRAME.height);
 }
@@ -65,6 +66,7 @@ static void draw_menu_lines(uint8_t selection) {
         textout_ex(screen, font, shown.text, MENU_X, shown.y, line == selection ? highlight : white,
                    -1);
     }
+    show_frame();
 }
 
 uint8_t run_menu() {
@@ -123,6 +125,7 @@ static void draw_match_frame(MatchRound *round) {
     draw_popups(round->back_buffer);
     if (key[KEY_V]) vsync();
     blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
 }
 
 bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
@@ -152,6 +155,7 @@ void end_match(MatchRound *round) {
     stop_midi();
     draw_results();
     blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
     rest_unless_closed(RESULTS_PAUSE);
     enter_high_scores();
     show_high_scores();

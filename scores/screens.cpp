@@ -39,6 +39,7 @@ static void darken_copy(BITMAP *saved_screen, BITMAP *backdrop) {
 
 static void put_back(BITMAP *saved_screen, BITMAP *backdrop) {
     blit(saved_screen, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
     destroy_bitmap(saved_screen);
     destroy_bitmap(backdrop);
 }
@@ -56,6 +57,7 @@ static void edit_name(BITMAP *backdrop, char name[NAME_MAX_TYPED + 1], const cha
         vsync();
         blit(backdrop, screen, 0, NAME_TOP, 0, NAME_TOP, SCREEN_WIDTH, NAME_BAND_HEIGHT);
         draw_shadow_text(screen, text_font, SCREEN_WIDTH / 2, NAME_TOP, green, name);
+        show_frame();
         flush_keys();
         int code = wait_for_key() & 0xff;
         size_t length = strlen(name);
@@ -87,6 +89,7 @@ void high_score_dialog(const char *initial_name, int32_t score) {
     draw_shadow_text(backdrop, asset_font(TEXT_FONT), SCREEN_WIDTH / 2, NAME_PROMPT_TOP, white,
                      "Enter your Name:");
     blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
 
     char name[NAME_MAX_TYPED + 1];
     snprintf(name, sizeof name, "%s", initial_name);
@@ -131,6 +134,7 @@ void show_high_scores() {
         draw_shadow_text(backdrop, text_font, TABLE_SCORE_CENTRE, top, white, text);
     }
     blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    show_frame();
     flush_keys();
     wait_for_key();
     put_back(saved_screen, backdrop);

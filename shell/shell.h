@@ -59,8 +59,12 @@ void rest_unless_closed(int ms);
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
 
-// Services that differ by system (shell/system_linux.cpp, shell/system_windows.cpp).
+// Services that differ by system: one file each, shell/system_linux.cpp and
+// shell/system_windows.cpp, chosen by the build.
 
+// Sends the frame just copied to the screen on its way at once; call it right after every copy
+// to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
+void show_frame();
 // The player's own file of the library's settings, where the library itself looks for one
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
 std::string player_settings_file();

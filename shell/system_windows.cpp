@@ -2,6 +2,9 @@
 // the ALLEGRO folder, with no file of the player's, and its window takes the program's own icon.
 #include "shell.h"
 
+// The library's Windows drivers hold no output back after a copy to the screen.
+void show_frame() {}
+
 std::string player_settings_file() { return std::string(); }
 
 void set_window_class_and_icon() {}

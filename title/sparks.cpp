@@ -60,6 +60,7 @@ void run_title_effect() {
         compose_frame(frame_buffer);
         vsync();
         blit(frame_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+        show_frame();
     } while (!key_waiting());
 
     stop_midi();

@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "loudness.h"
 #include "recording.h"
 #include "shell/catalogue.h"
 
@@ -105,6 +107,38 @@ double peak_of(const std::vector<float> &templ) {
 
 double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
 
+// Each piece plays at least this long before the session moves on: the loudness goal is
+// measured over no less than 10 s of a piece.
+constexpr double PIECE_SECONDS = 10.3;
+// The loudness goal (EBU R128): each piece at -23 +/- 2 LUFS, the two within 2 LU of each other,
+// the whole session's true peak at most -1 dBTP.
+constexpr double TARGET_LUFS = -23, TARGET_TOLERANCE_LU = 2, PIECES_APART_LU = 2;
+constexpr double TRUE_PEAK_LIMIT_DBTP = -1;
+
+// Seconds the recording at path holds so far, counted from its size.
+double recorded_seconds(const std::string &path) {
+    struct stat file;
+    return stat(path.c_str(), &file) == 0 ? frames_to_seconds(long(file.st_size / 4)) : 0;
+}
+
+// Waits until the recording holds `until` seconds; false when it has not within timeout_ms.
+bool wait_for_recording(const std::string &path, double until, int timeout_ms) {
+    int64_t deadline = now_ms() + timeout_ms;
+    while (recorded_seconds(path) < until) {
+        if (now_ms() > deadline) return false;
+        pause_ms(100);
+    }
+    return true;
+}
+
+// The first moment, in seconds, that either side departs from silence; -1 for none yet.
+double first_sound(const Recording &recording) {
+    for (size_t i = 0; i < recording.left.size(); i++)
+        if (std::fabs(recording.left[i]) > 8 || std::fabs(recording.right[i]) > 8)
+            return frames_to_seconds(long(i));
+    return -1;
+}
+
 // The match reads held keys once a tick: a key is held for a few ticks, then let go.
 void press_in_match(const std::string &display, unsigned long window, const char *key) {
     key_down(display, window, key);
@@ -124,12 +158,16 @@ std::vector<float> side_difference(const Recording &recording) {
 // What one recorded session leaves: the recording and, in seconds since the game started, the
 // keys that left the title and started the match, and the game's exit.
 struct Session {
+    std::string output; // the recording's file
     Recording recording;
     double title_key = 0;
     double one_player_key = 0;
     double ended = 0;
     double length = 0; // seconds recorded
     Match swap_clear;  // the clear the swaps waited for, found in the last seconds of the swaps
+    double title_music = 0; // seconds of the recording: where the title music began
+    double match_key = 0;   // how much was recorded when the match was started and ended
+    double match_end = 0;
 };
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
@@ -138,6 +176,7 @@ void record_session(const Templates &templates, Session *session) {
     Stage stage;
     std::string why;
     ASSERT_TRUE(make_stage("game", build_dir() + "/stackswap", &stage, &why)) << why;
+    session->output = stage.output;
     XServer x;
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
 
@@ -148,12 +187,21 @@ void record_session(const Templates &templates, Session *session) {
     unsigned long window = find_window(x.display, GAME_CLASS, 15000);
     ASSERT_NE(window, 0u) << "no game window; " << read_file(game.stderr_path);
 
-    // Title with its music, then the menu with its sound and no music.
-    pause_ms(4000);
+    // Title with its music, long enough to measure it, then the menu with its sound and no music.
+    Recording &recording = session->recording;
+    session->title_music = -1;
+    for (int64_t until = now_ms() + 10000; session->title_music < 0 && now_ms() < until;) {
+        pause_ms(100);
+        if (load_recording(stage.output, &recording)) session->title_music = first_sound(recording);
+    }
+    ASSERT_GE(session->title_music, 0) << "no title music within 10 s of the window";
+    ASSERT_TRUE(wait_for_recording(stage.output, session->title_music + PIECE_SECONDS + 0.1, 30000))
+        << "the recording stopped in the title";
     session->title_key = now();
     send_key(x.display, window, "space");
     pause_ms(3000);
     session->one_player_key = now();
+    session->match_key = recorded_seconds(stage.output);
     send_key(x.display, window, "1");
     pause_ms(3000);
 
@@ -164,7 +212,6 @@ void record_session(const Templates &templates, Session *session) {
     Image picture; // kept in the output folder, to see what the swaps met
     screenshot(x.display, "match-start", &picture);
     press_in_match(x.display, window, "Down");
-    Recording &recording = session->recording;
     Match &clear = session->swap_clear;
     int64_t swap_deadline = now_ms() + 60000;
     bool rightwards = true;
@@ -186,6 +233,13 @@ void record_session(const Templates &templates, Session *session) {
     }
     screenshot(x.display, "after-swaps", &picture);
     pause_ms(1500);
+    // The match music plays its measured length after the start sound (half a second of margin
+    // for the sound to follow its key).
+    double start_length = frames_to_seconds(long(templates.start.size()));
+    ASSERT_TRUE(wait_for_recording(stage.output,
+                                   session->match_key + 0.5 + start_length + PIECE_SECONDS, 30000))
+        << "the recording stopped in the match";
+    session->match_end = recorded_seconds(stage.output);
 
     // Escape ends the match: results for three seconds, then the name entry when the score made
     // the table and the table until a key, then the menu again. The recording tells when the
@@ -223,6 +277,8 @@ struct Heard {
     double start_left = 0, start_right = 0;
     double clear_left = 0, clear_right = 0;
     Level title, menu_quiet, match, title_again, whole;
+    double title_from = 0, title_to = 0, match_from = 0, match_to = 0; // the measured stretches
+    Loudness title_loudness, match_loudness, whole_loudness;
 };
 
 double time_of(const Match &m) { return frames_to_seconds(m.start); }
@@ -335,9 +391,52 @@ void nothing_clips(const Session &session, Heard *heard) {
     EXPECT_EQ(heard->whole.railed, 0u) << "the output clipped";
 }
 
+// Each piece from its first sound to the next screen's: the title up to the menu sound, the
+// match from the end of its start sound to the key that ended it, clears included, as a player
+// hears them. Measured by ffmpeg (ITU-R BS.1770 / EBU R128).
+void each_piece_at_the_target_loudness_and_peaks_below_the_limit(const Session &session,
+                                                                 const Templates &templates,
+                                                                 Heard *heard) {
+    heard->title_from = session.title_music;
+    heard->title_to = time_of(heard->menu);
+    heard->match_from = end_of(heard->start, templates.start);
+    heard->match_to = session.match_end;
+    std::string why;
+    for (auto [from, to, loudness, piece] :
+         {std::tuple(heard->title_from, heard->title_to, &heard->title_loudness, "title music"),
+          std::tuple(heard->match_from, heard->match_to, &heard->match_loudness, "match music"),
+          std::tuple(0.0, session.length, &heard->whole_loudness, "whole session")}) {
+        SCOPED_TRACE(piece);
+        EXPECT_GE(to - from, 10.0) << "measured over less than 10 s";
+        ASSERT_TRUE(measure_loudness(session.output, from, to, loudness, &why)) << why;
+    }
+    EXPECT_NEAR(heard->title_loudness.integrated_lufs, TARGET_LUFS, TARGET_TOLERANCE_LU)
+        << "title music";
+    EXPECT_NEAR(heard->match_loudness.integrated_lufs, TARGET_LUFS, TARGET_TOLERANCE_LU)
+        << "match music";
+    EXPECT_NEAR(heard->title_loudness.integrated_lufs, heard->match_loudness.integrated_lufs,
+                PIECES_APART_LU)
+        << "the two pieces differ";
+    // Ten seconds can average a quiet opening with a loud theme: no 3 s of either piece may fall
+    // below the goal's range, since a player who leaves the title early hears only the opening.
+    EXPECT_GE(heard->title_loudness.quietest_short_term_lufs, TARGET_LUFS - TARGET_TOLERANCE_LU)
+        << "a quiet stretch of the title music";
+    EXPECT_GE(heard->match_loudness.quietest_short_term_lufs, TARGET_LUFS - TARGET_TOLERANCE_LU)
+        << "a quiet stretch of the match music";
+    EXPECT_LE(heard->whole_loudness.true_peak_dbtp, TRUE_PEAK_LIMIT_DBTP) << "whole session";
+}
+
 void print_figures(const Session &session, const Templates &templates, const Heard &heard) {
     printf("recording: %.1f s of a %.1f s run; whole: peak %.1f dBFS, %zu values at full scale\n",
            session.length, session.ended, heard.whole.peak_dbfs, heard.whole.railed);
+    for (auto [name, from, to, loudness] :
+         {std::tuple("title", heard.title_from, heard.title_to, &heard.title_loudness),
+          std::tuple("match", heard.match_from, heard.match_to, &heard.match_loudness)})
+        printf("%s music, %.1f s to %.1f s: %.1f LUFS integrated, quietest 3 s %.1f LUFS, true "
+               "peak %.1f dBTP\n",
+               name, from, to, loudness->integrated_lufs, loudness->quietest_short_term_lufs,
+               loudness->true_peak_dbtp);
+    printf("whole session: true peak %.1f dBTP\n", heard.whole_loudness.true_peak_dbtp);
     printf("title music: rms %.1f dBFS, peak %.1f dBFS\n", heard.title.rms_dbfs,
            heard.title.peak_dbfs);
     printf("match music: rms %.1f dBFS, peak %.1f dBFS\n", heard.match.rms_dbfs,
@@ -386,6 +485,7 @@ TEST_F(SoundSession, MusicAndSamplesAreHeardAtTheirMomentsAndNothingClips) {
     menu_sound_is_heard_again_after_the_match(session, templates, &heard);
     music_plays_in_the_title_and_match_and_not_in_the_menu(session, templates, &heard);
     nothing_clips(session, &heard);
+    each_piece_at_the_target_loudness_and_peaks_below_the_limit(session, templates, &heard);
     print_figures(session, templates, heard);
 }
 
