@@ -98,3 +98,7 @@ bool write_contact_sheet(const std::string &path, const AllAssets &all);
 // The desktop icon as OUTDIR/stackswap-N.png for each size the menus use, and as
 // OUTDIR/stackswap.svg.
 bool write_icons(const std::string &dir);
+// The same icon as the picture the game's window shows, WINDOW_ICON_SIZE pixels square: an XPM
+// picture in a C source that defines `window_icon` for the shell.
+constexpr int WINDOW_ICON_SIZE = 48; // pixels, as the library's own icon
+bool write_window_icon(const std::string &path);

@@ -1,7 +1,10 @@
 // The desktop icon: four of the game's block tiles in a dark rounded square, as PNGs at the
-// sizes desktop menus ask for and as SVG.
+// sizes desktop menus ask for, as SVG, and as the XPM picture the game hands the library for its
+// window.
 #include <cairo-svg.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "generator.h"
@@ -53,4 +56,63 @@ bool write_icons(const std::string &dir) {
     ok = ok && cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(svg);
     return ok;
+}
+
+// The XPM picture takes a pixel as shown or as not there; half-covered edge pixels count as shown.
+constexpr int XPM_OPAQUE_FROM = 128; // alpha, 0..255
+// Two characters a pixel: 64 * 64 colours, more than the 48 * 48 pixels can hold.
+static const char XPM_CHARACTERS[] =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+
+bool write_window_icon(const std::string &path) {
+    cairo_surface_t *s =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE);
+    cairo_t *cr = cairo_create(s);
+    draw_icon(cr, WINDOW_ICON_SIZE);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+
+    // Each pixel as "#RRGGBB", or empty where it is not there; colours numbered as they come.
+    std::vector<std::string> pixels;
+    std::map<std::string, int> colours;
+    for (int y = 0; y < WINDOW_ICON_SIZE; y++)
+        for (int x = 0; x < WINDOW_ICON_SIZE; x++) {
+            uint32_t argb = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
+            int a = argb >> 24;
+            std::string colour;
+            if (a >= XPM_OPAQUE_FROM) {
+                // Cairo keeps colours multiplied by alpha.
+                auto channel = [&](int shift) {
+                    return (((argb >> shift) & 255) * 255 + a / 2) / a;
+                };
+                char hex[16];
+                snprintf(hex, sizeof hex, "#%02X%02X%02X", channel(16), channel(8), channel(0));
+                colour = hex;
+            }
+            colours.emplace(colour, int(colours.size()));
+            pixels.push_back(colour);
+        }
+    cairo_surface_destroy(s);
+
+    auto code = [](int n) { return std::string{XPM_CHARACTERS[n / 64], XPM_CHARACTERS[n % 64]}; };
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f) return false;
+    fprintf(
+        f,
+        "/* XPM */\n/* The game's window icon, drawn by stackswap-assets; made by the build. */\n");
+    fprintf(f, "static const char *const window_icon_xpm[] = {\n");
+    fprintf(f, "\"%d %d %zu 2\",\n", WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, colours.size());
+    for (const auto &[colour, n] : colours)
+        fprintf(f, "\"%s c %s\",\n", code(n).c_str(), colour.empty() ? "None" : colour.c_str());
+    for (int y = 0; y < WINDOW_ICON_SIZE; y++) {
+        fprintf(f, "\"");
+        for (int x = 0; x < WINDOW_ICON_SIZE; x++)
+            fputs(code(colours[pixels[y * WINDOW_ICON_SIZE + x]]).c_str(), f);
+        fprintf(f, "\"%s\n", y + 1 < WINDOW_ICON_SIZE ? "," : "");
+    }
+    fprintf(f, "};\n\n/* What the shell hands the library as allegro_icon. */\n");
+    fprintf(f, "const char *const *const window_icon = window_icon_xpm;\n");
+    return fclose(f) == 0;
 }

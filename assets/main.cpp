@@ -55,8 +55,11 @@ static bool write_entry(AssetEntry entry, const std::string &path, const AllAsse
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::string(argv[1]) == "--icons") return write_icons(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--window-icon")
+        return write_window_icon(argv[2]) ? 0 : 1;
     if (argc < 2) {
-        fprintf(stderr, "usage: %s OUTDIR [SHEET.png] | --icons OUTDIR\n", argv[0]);
+        fprintf(stderr, "usage: %s OUTDIR [SHEET.png] | --icons OUTDIR | --window-icon FILE.c\n",
+                argv[0]);
         return 2;
     }
     std::string dir = std::string(argv[1]) + "/";

@@ -90,7 +90,7 @@ static unsigned long start_two_player_match(Process *game, const std::string &na
                                             int pad_count = 0,
                                             std::vector<StandInPad> *pads = nullptr) {
     if (!start_game(game, name, program, pad_count, pads)) return 0;
-    unsigned long window = find_window(x_server.display, "allegro", 10000);
+    unsigned long window = find_window(x_server.display, "StackSwap", 10000);
     pause_ms(2000);
     send_key(x_server.display, window, "space");
     pause_ms(500);
@@ -152,7 +152,7 @@ static void ProcessorUse(benchmark::State &state) {
             return;
         }
         if (stage != TWO_PLAYER_MATCH) {
-            unsigned long window = find_window(x_server.display, "allegro", 10000);
+            unsigned long window = find_window(x_server.display, "StackSwap", 10000);
             pause_ms(2000);
             if (stage == MENU) send_key(x_server.display, window, "space");
             pause_ms(1000);

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include <allegro.h>
 
@@ -95,3 +96,11 @@ extern const char *(*before_fatal_exit)();
 // Sends the frame just copied to the screen on its way at once; call it right after every copy
 // to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
 void show_frame();
+// The player's own file of the library's settings, where the library itself looks for one
+// (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
+std::string player_settings_file();
+// Before allegro_init: the class and the icon the desktop knows the game's window by.
+void set_window_class_and_icon();
+// After the screen mode is set: the window's title and class also on the window that a
+// full-screen driver made for itself.
+void name_full_screen_window();

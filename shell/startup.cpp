@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -42,10 +43,46 @@ static void catch_end_signals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The whole of a file, or empty when it cannot be read (missing, a folder, no permission). Not
+// the library's exists(), which takes a name starting with a dot for hidden and says no.
+static std::string file_text(const std::string &path) {
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    if (ferror(f)) text.clear();
+    fclose(f);
+    return text;
+}
+
+std::string settings_over_defaults() {
+    std::string layers;
+    // Where the library's ALLEGRO variable points; the launcher's window option points it at a
+    // file that asks for the windowed driver.
+    if (const char *folder = getenv("ALLEGRO"); folder && *folder)
+        layers += file_text(std::string(folder) + "/allegro.cfg");
+    // The library takes the first entry it meets, so the higher layer comes first. Between the
+    // two an empty section: entries before a file's first section stay out of the one above.
+    std::string player = player_settings_file();
+    std::string below = player.empty() ? std::string() : file_text(player);
+    if (!layers.empty() && !below.empty()) layers += "\n[]\n";
+    return layers + below;
+}
+
 void start_up() {
+    // The shipped allegro.cfg beside the program stays the library's settings file, with these
+    // over it. Laid before allegro_init, so that its own [system] settings are layered as well.
+    std::string layers = settings_over_defaults();
+    if (!layers.empty()) override_config_data(layers.data(), int(layers.size()));
+    set_window_class_and_icon();
+
     // Without a display the library cannot start, and nothing after this would be safe.
     if (allegro_init() != 0)
         fatal_error("StackSwap cannot start the Allegro library (is there a display?).");
+    set_window_title("StackSwap");
     install_timer();
     install_keyboard();
     install_pads();
@@ -65,6 +102,7 @@ void start_up() {
         if (set_gfx_mode(GFX_AUTODETECT, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
             fatal_error("StackSwap cannot set a 640x480 screen mode in 16- or 15-bit colour.");
     }
+    name_full_screen_window();
     set_close_button_callback(close_button_pressed);
     catch_end_signals();
 

@@ -1,8 +1,17 @@
-// The shell's services on Linux and other X11 systems: sending the library's X output.
+// The shell's services on Linux and other X11 systems: sending the library's X output, the
+// player's settings file and the window's identity.
 #include <allegro.h>
+// After allegro.h, which it needs.
 #include <xalleg.h>
 
+#include <cstdlib>
+
 #include "shell.h"
+
+// The picture drawn by the asset generator and compiled in (null in a build without it).
+extern "C" const char *const *const window_icon;
+// The library's X port shows this picture in its windows' hints; not declared in its headers.
+extern "C" void *allegro_icon;
 
 // The library queues each copy to the screen in Xlib's output buffer and leaves the sending to
 // its background thread, which runs every 10 ms: frames drawn every 16.7 ms would reach the
@@ -12,5 +21,27 @@
 void show_frame() {
     XLOCK();
     if (_xwin.display) XFlush(_xwin.display);
+    XUNLOCK();
+}
+
+std::string player_settings_file() {
+    // Where the library looks when nothing is beside the program; XDG_CONFIG_HOME it never reads.
+    const char *home = getenv("HOME");
+    return home && *home ? std::string(home) + "/.allegrorc" : std::string();
+}
+
+void set_window_class_and_icon() {
+    // Kept by the library and set on its window as allegro_init creates it.
+    xwin_set_window_name("stackswap", "StackSwap");
+    if (window_icon) allegro_icon = const_cast<char **>(window_icon);
+}
+
+void name_full_screen_window() {
+    // The full-screen driver shows the picture in an unmanaged window of its own, with neither.
+    if (_xwin.display == nullptr || _xwin.fs_window == None) return;
+    XLOCK();
+    XStoreName(_xwin.display, _xwin.fs_window, _xwin.window_title);
+    XClassHint hint = {_xwin.application_name, _xwin.application_class};
+    XSetClassHint(_xwin.display, _xwin.fs_window, &hint);
     XUNLOCK();
 }

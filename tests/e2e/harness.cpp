@@ -68,7 +68,7 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
         *why = "cannot start " + program;
         return false;
     }
-    run->window = find_window(run->x.display, "allegro", 20000);
+    run->window = find_window(run->x.display, GAME_CLASS, 20000);
     if (!run->window) {
         *why = "no game window within 20 s";
         return false;

@@ -13,6 +13,9 @@
 #include "harness/processes.h"
 #include "shell/catalogue.h"
 
+// The class the game gives its windows (WM_CLASS "stackswap", "StackSwap"), to find them by.
+constexpr const char *GAME_CLASS = "StackSwap";
+
 // Paths the build hands in (see tests/e2e/CMakeLists.txt).
 std::string build_dir();  // the CMake build folder: programs and blocks.dat
 std::string output_dir(); // where screenshots and logs of the tests are kept

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "processes.h"
 
@@ -16,7 +17,7 @@ extern char **environ;
 
 std::string close_window_tool() { return STACKSWAP_CLOSE_WINDOW; }
 
-bool start_x_server(XServer *server, std::string *why) {
+bool start_x_server(XServer *server, std::string *why, const std::string &screen) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = "pipe failed";
@@ -25,9 +26,8 @@ bool start_x_server(XServer *server, std::string *why) {
     // The writing end goes to Xvfb by number, so it must survive the exec.
     fcntl(fds[1], F_SETFD, 0);
     Spawn plan;
-    plan.argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                 "-screen",   "0",          "640x480x16",
-                 "-nolisten", "tcp",        "-noreset"};
+    plan.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
+                 "tcp",  "-noreset"};
     for (char **e = environ; *e; e++)
         plan.environment.push_back(*e);
     plan.keep_open = fds[1];
@@ -76,8 +76,12 @@ unsigned long find_window(const std::string &display, const std::string &window_
     do {
         std::string found;
         run_command({"xdotool", "search", "--class", window_class}, display, 3000, &found);
-        unsigned long id = strtoul(found.c_str(), nullptr, 10);
-        if (id != 0) return id;
+        std::vector<std::string> ids = lines_of(found);
+        // The game's full-screen window bears its class too, but takes no keys or close requests.
+        for (const std::string &id : ids)
+            if (ids.size() == 1 ||
+                !window_state(display, strtoul(id.c_str(), nullptr, 10)).override_redirect)
+                return strtoul(id.c_str(), nullptr, 10);
         pause_ms(50);
     } while (now_ms() < until);
     return 0;
@@ -105,6 +109,39 @@ void type_text(const std::string &display, unsigned long window, const std::stri
         send_key(display, window, key);
         pause_ms(60);
     }
+}
+
+void type_key(const std::string &display, const std::string &key) {
+    run_command({"xdotool", "key", key}, display, 5000);
+}
+
+unsigned long focused_window(const std::string &display) {
+    std::string found;
+    if (run_command({"xdotool", "getwindowfocus"}, display, 5000, &found) != 0) return 0;
+    return strtoul(found.c_str(), nullptr, 10);
+}
+
+WindowState window_state(const std::string &display, unsigned long window) {
+    WindowState state;
+    std::string info;
+    if (run_command({"xwininfo", "-id", std::to_string(window)}, display, 5000, &info) != 0)
+        return state;
+    auto value = [&](const char *label) {
+        size_t at = info.find(label);
+        return at == std::string::npos ? -1 : atoi(info.c_str() + at + strlen(label));
+    };
+    state.exists = true;
+    state.viewable = info.find("Map State: IsViewable") != std::string::npos;
+    state.override_redirect = info.find("Override Redirect State: yes") != std::string::npos;
+    state.x = value("Absolute upper-left X:");
+    state.y = value("Absolute upper-left Y:");
+    state.width = value("Width:");
+    state.height = value("Height:");
+    return state;
+}
+
+bool save_window_icon(const std::string &display, unsigned long window, const std::string &ppm) {
+    return run_command({STACKSWAP_WINDOW_ICON, std::to_string(window), ppm}, display, 5000) == 0;
 }
 
 bool send_close(const std::string &display, unsigned long window) {

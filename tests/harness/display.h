@@ -5,20 +5,21 @@
 
 #include <string>
 
-// A private Xvfb at 640x480x16 on a display number it picked itself, so several run side by side.
+// A private Xvfb on a display number it picked itself, so several run side by side.
 struct XServer {
     pid_t pid = -1;
     int number = -1;
     std::string display; // ":N"
 };
 
-// Starts Xvfb; false (with a reason in *why) when it did not come up within the time limit.
-// stop_everything() ends it too.
-bool start_x_server(XServer *server, std::string *why);
+// Starts Xvfb with one screen of screen ("WIDTHxHEIGHTxDEPTH"); false (with a reason in *why)
+// when it did not come up within the time limit. stop_everything() ends it too.
+bool start_x_server(XServer *server, std::string *why, const std::string &screen = "640x480x16");
 void stop_x_server(XServer *server);
 
-// X windows, found with xdotool by class ("allegro" for the game, "xmessage" for its message box).
-// Returns the first window id, or 0 when none appeared within timeout_ms.
+// X windows, found with xdotool by class ("StackSwap" for the game, "xmessage" for its message
+// box). Returns the first window id, one the window manager may manage where the class has
+// others too, or 0 when none appeared within timeout_ms.
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms);
 // Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
@@ -27,10 +28,27 @@ void key_down(const std::string &display, unsigned long window, const std::strin
 void key_up(const std::string &display, unsigned long window, const std::string &key);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
+// A key typed as a person types it: through the XTEST extension to whatever holds the keyboard
+// (the window with the focus, or a client that grabbed it), not sent to a window of our choice.
+void type_key(const std::string &display, const std::string &key);
+// The window with the input focus, 0 when none or it cannot be read.
+unsigned long focused_window(const std::string &display);
 // The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
 bool send_close(const std::string &display, unsigned long window);
 // The helper program send_close runs.
 std::string close_window_tool();
+// What xwininfo tells of a window.
+struct WindowState {
+    bool exists = false;
+    bool viewable = false;          // mapped, and its ancestors too
+    bool override_redirect = false; // kept from the window manager
+    int x = 0, y = 0;               // the top-left corner on the screen
+    int width = 0, height = 0;
+};
+WindowState window_state(const std::string &display, unsigned long window);
+// Writes the icon a window offers in its WM_HINTS as a PPM picture, magenta where its mask leaves
+// it out; false when the window has none.
+bool save_window_icon(const std::string &display, unsigned long window, const std::string &ppm);
 // Width, height and depth of a window (xwininfo); false when it cannot be read.
 bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
                      int *depth);

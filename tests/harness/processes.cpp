@@ -128,13 +128,18 @@ void stop_server_child(pid_t pid) {
 
 bool run_program(Process *process, const std::string &program, const std::string &folder,
                  const std::string &display, const std::vector<std::string> &env) {
+    return run_program(process, std::vector<std::string>{program}, folder, display, env);
+}
+
+bool run_program(Process *process, const std::vector<std::string> &argv, const std::string &folder,
+                 const std::string &display, const std::vector<std::string> &env) {
     process->folder = folder;
     process->stdout_path = folder + ".stdout.txt";
     process->stderr_path = folder + ".stderr.txt";
     process->ended = false;
     process->status = -1;
     Spawn plan;
-    plan.argv = {program};
+    plan.argv = argv;
     plan.environment = child_environment(display, env);
     plan.folder = folder;
     plan.own_group = true;

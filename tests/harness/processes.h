@@ -54,6 +54,10 @@ struct Process {
 // own process group, so killing it also ends a message box it opened.
 bool run_program(Process *process, const std::string &program, const std::string &folder,
                  const std::string &display, const std::vector<std::string> &env = {});
+// The same with arguments: argv[0] is the program (searched on this process's PATH when it has
+// no '/'), the rest its arguments.
+bool run_program(Process *process, const std::vector<std::string> &argv, const std::string &folder,
+                 const std::string &display, const std::vector<std::string> &env = {});
 // Waits at most timeout_ms for the program to end; true when it did (process->status set).
 bool wait_exit(Process *process, int timeout_ms);
 // SIGKILL to the program's process group, then reaps it.

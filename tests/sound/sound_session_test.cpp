@@ -184,7 +184,7 @@ void record_session(const Templates &templates, Session *session) {
     auto now = [&] { return (now_ms() - started) / 1000.0; }; // seconds since the start
     Process game;
     ASSERT_TRUE(run_program(&game, stage.program, stage.play, x.display, stage.environment));
-    unsigned long window = find_window(x.display, "allegro", 15000);
+    unsigned long window = find_window(x.display, GAME_CLASS, 15000);
     ASSERT_NE(window, 0u) << "no game window; " << read_file(game.stderr_path);
 
     // Title with its music, long enough to measure it, then the menu with its sound and no music.
