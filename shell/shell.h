@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 #include <allegro.h>
 
@@ -57,3 +58,29 @@ void rest_unless_closed(int ms);
 // What must happen before a fatal exit (the flow saves the high-score table here); returns null,
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
+
+// ---- Services that differ by system: shell/system_linux.cpp, shell/system_windows.cpp ----
+
+// Sends the frame just copied to the screen on its way at once.
+void show_frame();
+
+// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
+// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
+// the .exe, so the game can sit in a place the player may not write to.
+void enter_datafile_folder();
+// That folder as a message names it: "the working directory" on Linux.
+const char *datafile_place();
+// Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
+// saying why it cannot be used. On Linux the launcher has done that; on Windows it is
+// %APPDATA%\StackSwap, made when missing.
+const char *enter_player_folder();
+
+// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
+// false with errno set when it cannot.
+bool file_to_disk(FILE *file);
+// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
+// or the other whole; false with errno set when it cannot.
+bool replace_file(const char *from, const char *to);
+
+// Has the system's requests to end the program set close_requested, as the close button does.
+void catch_end_requests();

@@ -1,6 +1,6 @@
 // Start-up of the program, private to the shell.
 #pragma once
 
-// Brings up the library, the drivers, the tick counter, the screen, the colours and the assets;
-// ends the process with a message when the game cannot run.
+// Brings up the library, the drivers, the tick counter, the screen, the colours, the assets and
+// the player's folder; ends the process with a message when the game cannot run.
 void start_up();
