@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Windows stage of ./test.sh, which also runs on its own: makes the zip with
+# ./package-windows.sh, unzips it into build-windows/test/, and runs both programs under Wine on a
+# private Xvfb in a fresh Wine prefix made there (build/tests/windows/wine_session_test). Prints
+# the time of each step. The native build in build/ must be configured (./package-windows.sh
+# configures it when it is not).
+set -euo pipefail
+top="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$top"
+source .ci/setup.sh
+
+install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-windows.txt \
+    .ci/packages-windows-test.txt
+started=$(date +%s)
+seconds_since() { echo $(($(date +%s) - $1)); }
+
+./package-windows.sh
+packaged=$(date +%s)
+version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake --build build -j"$(nproc)" --target wine_session_test >/dev/null
+
+echo "== the Windows programs under Wine"
+scratch="$top/build-windows/test"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+unzip -q "dist/stackswap-$version-windows-x64.zip" -d "$scratch"
+# A fresh 64-bit prefix (made by the test, on its own display), no Mono or Gecko installers, no
+# Wine messages, and no sound driver: a player without a sound device gets a silent game.
+export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
+export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
+status=0
+build/tests/windows/wine_session_test || status=1
+
+echo "== the Windows stage: packaging $((packaged - started)) s, Wine tests $(seconds_since "$packaged") s, all $(seconds_since "$started") s"
+exit $status
