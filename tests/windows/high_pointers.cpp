@@ -19,15 +19,16 @@ const uintptr_t FOUR_GB = uintptr_t(1) << 32;
 const int W = 96, H = 64; // test bitmaps, pixels
 const int DEPTHS[] = {8, 15, 16, 24, 32};
 
-const char *current_check = "start-up"; // the drawing path under test, for the reports
-int current_index = -1;                 // its entry in CHECKS, for the crash status
+const char *current_check = "start-up"; // the check running, for the reports
+const char *current_path = "";          // the drawing path within it
+int current_index = -1;                 // the check's entry in CHECKS, for the crash status
 int failures = 0;
 const int CRASHED = 100; // status CRASHED + i: the program crashed in CHECKS[i]
 
 void fail(const char *format, ...) {
     va_list args;
     va_start(args, format);
-    fprintf(stderr, "FAIL %s: ", current_check);
+    fprintf(stderr, "FAIL %s (%s): ", current_check, current_path);
     vfprintf(stderr, format, args);
     fputc('\n', stderr);
     va_end(args);
@@ -37,7 +38,7 @@ void fail(const char *format, ...) {
 // A truncated pointer shows as an access violation inside the library: say where, and end with
 // a status naming the check, so that the next run can go on past it.
 LONG WINAPI report_crash(EXCEPTION_POINTERS *info) {
-    fprintf(stderr, "FAIL %s: crashed, exception 0x%08lx at %p\n", current_check,
+    fprintf(stderr, "FAIL %s (%s): crashed, exception 0x%08lx at %p\n", current_check, current_path,
             (unsigned long)info->ExceptionRecord->ExceptionCode,
             info->ExceptionRecord->ExceptionAddress);
     fflush(stderr);
@@ -88,18 +89,22 @@ int colour(int depth, int r, int g, int b) {
     return depth == 8 ? (r * 3 + g * 5 + b) % 254 + 1 : makecol_depth(depth, r, g, b);
 }
 
-// Compares a whole bitmap with the expected pixel function; reports the first difference.
+// Compares a whole bitmap with the expected pixel function; reports the first difference. Held
+// once for the whole comparison, a screen is not locked again for every pixel.
 template <typename Expected> bool same_pixels(BITMAP *bmp, const char *what, Expected expected) {
-    for (int y = 0; y < bmp->h; y++)
-        for (int x = 0; x < bmp->w; x++) {
+    bool same = true;
+    acquire_bitmap(bmp);
+    for (int y = 0; y < bmp->h && same; y++)
+        for (int x = 0; x < bmp->w && same; x++) {
             int want = expected(x, y), got = getpixel(bmp, x, y);
             if (got != want) {
                 fail("%s at depth %d: pixel (%d,%d) is 0x%x, expected 0x%x", what,
                      bitmap_color_depth(bmp), x, y, got, want);
-                return false;
+                same = false;
             }
         }
-    return true;
+    release_bitmap(bmp);
+    return same;
 }
 
 bool same_bitmaps(BITMAP *got, BITMAP *want, const char *what) {
@@ -116,7 +121,7 @@ bool glyph_bit(int gx, int gy) {
 }
 
 void check_text(BITMAP *bmp) {
-    current_check = "text";
+    current_path = "text";
     int depth = bitmap_color_depth(bmp);
     int paper = colour(depth, 10, 90, 200), ink = colour(depth, 250, 240, 30);
     int box = colour(depth, 60, 200, 60);
@@ -137,7 +142,7 @@ void check_text(BITMAP *bmp) {
 }
 
 void check_floodfill(BITMAP *bmp) {
-    current_check = "floodfill";
+    current_path = "floodfill";
     int depth = bitmap_color_depth(bmp);
     int ground = colour(depth, 0, 0, 80), wall = colour(depth, 255, 255, 255);
     int paint = colour(depth, 200, 40, 40);
@@ -167,6 +172,7 @@ BITMAP *make_sprite(int depth, int w, int h) {
 }
 
 void check_sprites(BITMAP *bmp) {
+    current_path = "get_rle_sprite, get_compiled_sprite";
     int depth = bitmap_color_depth(bmp);
     int ground = colour(depth, 30, 30, 30);
     const int sx = 13, sy = 7, sw = 40, sh = 30;
@@ -193,13 +199,13 @@ void check_sprites(BITMAP *bmp) {
                                     int y) { draw_compiled_sprite(b, c, x, y); }},
     };
     for (auto &drawer : drawers) {
-        current_check = drawer.name;
+        current_path = drawer.name;
         clear_to_color(bmp, ground);
         drawer.draw(bmp, spr, rle, compiled, sx, sy);
         same_pixels(bmp, drawer.name, masked);
     }
 
-    current_check = "blit";
+    current_path = "blit";
     clear_to_color(bmp, ground);
     blit(spr, bmp, 0, 0, sx, sy, sw, sh);
     same_pixels(bmp, "blit", [&](int x, int y) {
@@ -207,7 +213,7 @@ void check_sprites(BITMAP *bmp) {
         return in ? sprite_pixel(depth, x - sx, y - sy) : ground;
     });
 
-    current_check = "stretch_blit";
+    current_path = "stretch_blit";
     clear_to_color(bmp, ground);
     stretch_blit(spr, bmp, 0, 0, sw, sh, 0, 0, sw * 2, sh * 2);
     same_pixels(bmp, "stretch_blit", [&](int x, int y) {
@@ -223,7 +229,7 @@ void check_sprites(BITMAP *bmp) {
 unsigned long flip_low_bits(unsigned long x, unsigned long, unsigned long n) { return x ^ (n & 7); }
 
 void check_gouraud_sprite(BITMAP *bmp) {
-    current_check = "draw_gouraud_sprite";
+    current_path = "draw_gouraud_sprite";
     int depth = bitmap_color_depth(bmp);
     if (depth == 8) return; // 8-bit lit sprites go through a colour map, not the blender
     int ground = colour(depth, 30, 30, 30);
@@ -243,7 +249,7 @@ void check_gouraud_sprite(BITMAP *bmp) {
 
 // triangle() must fill exactly what polygon() fills with the same corners.
 void check_triangle(BITMAP *bmp) {
-    current_check = "triangle";
+    current_path = "triangle";
     int depth = bitmap_color_depth(bmp);
     int ground = colour(depth, 0, 0, 0), ink = colour(depth, 90, 250, 120);
     BITMAP *want = high_bitmap(depth, bmp->w, bmp->h);
@@ -273,7 +279,7 @@ int count_file(const char *, int, void *count) {
 
 // The C library's search handle is pointer-sized; Wine makes it a heap address.
 void check_file_search() {
-    current_check = "for_each_file_ex";
+    current_path = "for_each_file_ex";
     char dir[MAX_PATH], pattern[MAX_PATH + 8];
     snprintf(dir, sizeof dir, "high_pointers_%lu", (unsigned long)GetCurrentProcessId());
     CreateDirectoryA(dir, nullptr);
@@ -296,7 +302,7 @@ void check_file_search() {
 }
 
 void check_pointer_format() {
-    current_check = "uszprintf %p";
+    current_path = "uszprintf %p";
     void *p = malloc(16);
     char got[64], want[64];
     uszprintf(got, sizeof got, "%p", p);
@@ -310,7 +316,7 @@ COLORREF window_rgb(int r, int g, int b) { return COLORREF(r | g << 8 | b << 16)
 
 // The GDI driver keeps the screen in a heap block: draw on it and read the window back.
 void check_gdi_screen() {
-    current_check = "GDI screen";
+    current_path = "set_gfx_mode";
     set_color_depth(16);
     if (set_gfx_mode(GFX_GDI, 320, 240, 0, 0) != 0) {
         fail("no GDI mode: %s", allegro_error);
@@ -325,19 +331,26 @@ void check_gdi_screen() {
     check_text(screen);
     check_floodfill(screen);
     check_triangle(screen);
-    current_check = "GDI window";
+    current_path = "the window";
     clear_to_color(screen, makecol(0, 0, 0));
     rectfill(screen, 100, 60, 219, 179, makecol(255, 0, 0));
     textout_ex(screen, font, "HHHH", 8, 8, makecol(255, 255, 255), -1);
     release_screen();
-    rest(300); // the driver copies the changed lines to the window on its own timer
-    HDC dc = GetDC(win_get_window());
     struct {
         int x, y;
         COLORREF want;
     } probes[] = {{160, 120, window_rgb(255, 0, 0)},
                   {50, 120, window_rgb(0, 0, 0)},
                   {8, 8, window_rgb(255, 255, 255)}};
+    // The driver copies the changed lines to the window on its own timer.
+    HDC dc = GetDC(win_get_window());
+    for (int waited = 0;; waited += 20) {
+        int wrong = 0;
+        for (auto &p : probes)
+            wrong += GetPixel(dc, p.x, p.y) != p.want;
+        if (!wrong || waited >= 3000) break;
+        rest(20);
+    }
     for (auto &p : probes) {
         COLORREF got = GetPixel(dc, p.x, p.y);
         if (got != p.want)
@@ -348,13 +361,38 @@ void check_gdi_screen() {
     set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
 }
 
+// DirectDraw relocks a sub-bitmap of the screen through its parent's line pointers: once when
+// acquired, and on its own for each drawing call otherwise.
+void check_directdraw_screen() {
+    current_path = "set_gfx_mode";
+    set_color_depth(16);
+    if (set_gfx_mode(GFX_DIRECTX_WIN, 320, 240, 0, 0) != 0) {
+        fail("no DirectDraw window: %s", allegro_error);
+        return;
+    }
+    BITMAP *part = create_sub_bitmap(screen, 30, 20, W, H);
+    acquire_bitmap(part);
+    if (!is_high(part->line[0])) {
+        fprintf(stderr, "FAIL %s: screen pixels at %p, below 4 GB; the test cannot work\n",
+                current_check, (void *)part->line[0]);
+        exit(2);
+    }
+    check_text(part);
+    release_bitmap(part);
+    check_floodfill(part);
+    check_triangle(part);
+    destroy_bitmap(part);
+    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
+}
+
 // The wave-out driver mixes into a heap block from its first call on.
 void check_wave_out() {
-    current_check = "wave-out";
+    current_path = "install_sound";
     if (install_sound(DIGI_WAVOUTID(0), MIDI_NONE, nullptr) != 0) {
         fail("no wave-out sound: %s", allegro_error);
         return;
     }
+    current_path = "play_sample";
     SAMPLE *spl = create_sample(16, FALSE, 22050, 22050);
     for (int i = 0; i < 22050; i++)
         ((unsigned short *)spl->data)[i] = (i % 50 < 25) ? 0x9000 : 0x7000;
@@ -386,6 +424,7 @@ const Check CHECKS[] = {
     {"file search", check_file_search, false},
     {"pointer format", check_pointer_format, false},
     {"GDI screen", check_gdi_screen, true},
+    {"DirectDraw screen", check_directdraw_screen, true},
     {"wave-out", check_wave_out, true},
 };
 const int CHECK_COUNT = sizeof CHECKS / sizeof CHECKS[0];
@@ -411,6 +450,7 @@ int run_checks(unsigned skip) {
         for (int i = 0; i < CHECK_COUNT; i++) {
             if (CHECKS[i].needs_drivers != drivers || (skip & (1u << i))) continue;
             current_check = "start-up";
+            current_path = drivers ? "allegro_init" : "install_allegro";
             if (!started) {
                 int error = drivers ? allegro_init() : install_allegro(SYSTEM_NONE, &errno, atexit);
                 if (error != 0) {
