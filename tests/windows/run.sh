@@ -31,6 +31,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=
 export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
 status=0
 build/tests/windows/wine_session_test || status=1
+sessions=$(date +%s)
 
-echo "== the Windows stage: packaging $((packaged - started)) s, Wine tests $(seconds_since "$packaged") s, all $(seconds_since "$started") s"
+echo "== the library's 64-bit pointer check under Wine"
+cmake --build build-windows/game -j"$(nproc)" --target high_pointers >/dev/null
+tests/windows/run_high_pointers.sh build-windows/game/high_pointers.exe || status=1
+WINEPREFIX="$scratch/prefix" wineserver --kill 2>/dev/null || true
+
+echo "== the Windows stage: packaging $((packaged - started)) s, the programs under Wine $((sessions - packaged)) s, the pointer check $(seconds_since "$sessions") s, all $(seconds_since "$started") s"
 exit $status

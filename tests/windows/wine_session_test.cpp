@@ -31,6 +31,8 @@ struct WineEnvironment : testing::Environment {
         ASSERT_TRUE(start_x_server(&x, &why)) << why;
         int64_t started = now_ms();
         ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
+        // wineboot leaves work to processes that go on after it: let them end first.
+        ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
         printf("[ wine     ] a fresh prefix made in %lld ms\n",
                static_cast<long long>(now_ms() - started));
     }
@@ -172,7 +174,14 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left)) << left;
     ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
-    ASSERT_TRUE(wait_for_picture(&game, "title", picture, 60000)) << "no title within 60 s";
+    if (!wait_for_picture(&game, "title", picture, 60000)) {
+        std::string seen;
+        window_of_size(program, 0, 0, 0, 0, &seen);
+        std::string tree, focus;
+        run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
+        run_command({"xdotool", "getwindowfocus", "getwindowname"}, x.display, 5000, &focus);
+        FAIL() << "no title within 60 s; focus on " << focus << "windows:\n" << tree;
+    }
     printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
     EXPECT_TRUE(window_of_size(program, 640, 640, 480, 480)) << "no 640x480 window";
