@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows stage of ./test.sh, which also runs on its own: makes the zip with
-# ./package-windows.sh, unzips it into build-windows/test/, and runs both programs under Wine on a
-# private Xvfb in a fresh Wine prefix made there (build/tests/windows/wine_session_test). Prints
-# the time of each step. The native build in build/ must be configured (./package-windows.sh
-# configures it when it is not).
+# ./package-windows.sh, checks that both programs import only Windows' own DLLs, unzips the zip
+# into build-windows/test/, runs both programs under Wine on a private Xvfb in a fresh Wine prefix
+# made there (build/tests/windows/wine_session_test), then the library's 64-bit pointer check
+# (tests/windows/run_high_pointers.sh) in the same prefix. Prints the time of each step.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -19,6 +19,20 @@ packaged=$(date +%s)
 version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 cmake --build build -j"$(nproc)" --target wine_session_test >/dev/null
 
+# Both programs must need only Windows' own DLLs, so the zip is all a player needs.
+status=0
+own_dlls=" msvcrt.dll KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ole32.dll DDRAW.dll DSOUND.dll WINMM.dll "
+for program in stackswap stackswap-solid; do
+    imports=$(x86_64-w64-mingw32-objdump -p "build-windows/game/$program.exe" | sed -n 's/^\s*DLL Name: //p')
+    echo "$program.exe imports: $(echo $imports)"
+    for dll in $imports; do
+        case "$own_dlls" in
+            *" $dll "*) ;;
+            *) echo "FAIL: $program.exe imports $dll, which is not one of Windows' own DLLs" >&2; status=1 ;;
+        esac
+    done
+done
+
 echo "== the Windows programs under Wine"
 scratch="$top/build-windows/test"
 rm -rf "$scratch"
@@ -29,7 +43,6 @@ unzip -q "dist/stackswap-$version-windows-x64.zip" -d "$scratch"
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
-status=0
 build/tests/windows/wine_session_test || status=1
 sessions=$(date +%s)
 

@@ -31,8 +31,10 @@ struct WineEnvironment : testing::Environment {
         ASSERT_TRUE(start_x_server(&x, &why)) << why;
         int64_t started = now_ms();
         ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
-        // wineboot leaves work to processes that go on after it: let them end first.
+        // wineboot leaves work to processes that go on after it: let them end first. Then one
+        // server for the whole run, so no program starts while the last one's server goes away.
         ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
+        ASSERT_EQ(run_command({"wineserver", "--persistent"}, x.display, 20000), 0);
         printf("[ wine     ] a fresh prefix made in %lld ms\n",
                static_cast<long long>(now_ms() - started));
     }
