@@ -95,8 +95,8 @@ struct AllAssets {
 };
 bool write_contact_sheet(const std::string &path, const AllAssets &all);
 
-// The desktop icon as OUTDIR/stackswap-N.png for each size the menus use, and as
-// OUTDIR/stackswap.svg.
+// The desktop icon as OUTDIR/stackswap-N.png for each size the menus use, as
+// OUTDIR/stackswap.svg, and as OUTDIR/stackswap.ico for the Windows programs.
 bool write_icons(const std::string &dir);
 // The same icon as the picture the game's window shows, WINDOW_ICON_SIZE pixels square: an XPM
 // picture in a C source that defines `window_icon` for the shell.

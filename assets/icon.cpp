@@ -1,11 +1,13 @@
 // The desktop icon: four of the game's block tiles in a dark rounded square, as PNGs at the
-// sizes desktop menus ask for, as SVG, and as the XPM picture the game hands the library for its
-// window.
+// sizes desktop menus ask for, as SVG, as the XPM picture the game hands the library for its
+// window, and as a Windows .ico of the same PNGs.
 #include <cairo-svg.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "generator.h"
 
@@ -37,17 +39,57 @@ static void draw_icon(cairo_t *cr, double size) {
                    colours[i]);
 }
 
+static cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned length) {
+    auto *bytes = static_cast<std::vector<uint8_t> *>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+static void put_little_endian(std::vector<uint8_t> *out, uint32_t value, int count) {
+    for (int i = 0; i < count; i++)
+        out->push_back(uint8_t(value >> (8 * i)));
+}
+
+// A Windows icon file that holds each PNG as it is, which Windows reads since Vista: a 6-byte
+// header, a 16-byte entry per picture (a width or height of 256 is written as 0), the PNGs.
+static std::vector<uint8_t> icon_file(const std::vector<std::vector<uint8_t>> &pngs) {
+    std::vector<uint8_t> ico;
+    put_little_endian(&ico, 0, 2); // reserved
+    put_little_endian(&ico, 1, 2); // an icon, not a cursor
+    put_little_endian(&ico, uint32_t(pngs.size()), 2);
+    uint32_t offset = uint32_t(6 + 16 * pngs.size());
+    for (size_t i = 0; i < pngs.size(); i++) {
+        int size = ICON_SIZES[i];
+        ico.push_back(uint8_t(size == 256 ? 0 : size));
+        ico.push_back(uint8_t(size == 256 ? 0 : size));
+        ico.push_back(0);              // no palette
+        ico.push_back(0);              // reserved
+        put_little_endian(&ico, 1, 2); // colour planes
+        put_little_endian(&ico, 32, 2);
+        put_little_endian(&ico, uint32_t(pngs[i].size()), 4);
+        put_little_endian(&ico, offset, 4);
+        offset += uint32_t(pngs[i].size());
+    }
+    for (const std::vector<uint8_t> &png : pngs)
+        ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
 bool write_icons(const std::string &dir) {
     bool ok = true;
+    std::vector<std::vector<uint8_t>> pngs;
     for (int size : ICON_SIZES) {
         cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
         cairo_t *cr = cairo_create(s);
         draw_icon(cr, size);
         cairo_destroy(cr);
-        std::string path = dir + "/stackswap-" + std::to_string(size) + ".png";
-        ok = ok && cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        pngs.emplace_back();
+        ok = ok && cairo_surface_write_to_png_stream(s, append_bytes, &pngs.back()) ==
+                       CAIRO_STATUS_SUCCESS;
+        ok = ok && write_bytes(dir + "/stackswap-" + std::to_string(size) + ".png", pngs.back());
         cairo_surface_destroy(s);
     }
+    ok = ok && write_bytes(dir + "/stackswap.ico", icon_file(pngs));
     cairo_surface_t *svg = cairo_svg_surface_create((dir + "/stackswap.svg").c_str(), 256, 256);
     cairo_t *cr = cairo_create(svg);
     draw_icon(cr, 256);

@@ -2,16 +2,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "fields.h"
 #include "scores.h"
+#include "shell/shell.h"
 
 ScoreTable score_table;
 void (*after_scores_written)() = nullptr;
 
 static const char SCORES_FILE[] = "scores";
-// Beside "scores", so that the rename which puts it in place never crosses file systems.
+// Beside "scores", so that putting it in place never crosses file systems.
 static const char NEW_SCORES_FILE[] = "scores.tmp";
 
 // The library's own file writer drops write errors (a full disk saves "successfully"), so the
@@ -43,7 +43,7 @@ static long save_fwrite(const void *bytes, long count, void *userdata) {
 static int save_fclose(void *userdata) {
     SaveStream *stream = static_cast<SaveStream *>(userdata);
     if (fflush(stream->file) != 0) note_failure(stream);
-    if (fsync(fileno(stream->file)) != 0) note_failure(stream);
+    if (!file_to_disk(stream->file)) note_failure(stream);
     if (fclose(stream->file) != 0) note_failure(stream);
     return stream->error != 0 ? EOF : 0;
 }
@@ -76,10 +76,11 @@ static void write_line(PACKFILE *file, const char *field) {
     pack_putc('\n', file);
 }
 
-// Writes the 20 lines to the new file and only then renames it over "scores".
+// Writes the 20 lines to the new file and only then puts it in the place of "scores".
 static const char *write_table(const ScoreTable &table) {
     errno = 0;
-    SaveStream stream = {fopen(NEW_SCORES_FILE, "w"), 0};
+    // Binary: the same bytes on every system.
+    SaveStream stream = {fopen(NEW_SCORES_FILE, "wb"), 0};
     if (stream.file == nullptr)
         return save_failure("\"scores.tmp\" could not be created", errno != 0 ? errno : EIO);
     PACKFILE *file = pack_fopen_vtable(&save_vtable, &stream);
@@ -98,7 +99,7 @@ static const char *write_table(const ScoreTable &table) {
         return save_failure("\"scores.tmp\" could not be written", stream.error);
     }
     if (after_scores_written) after_scores_written();
-    if (rename(NEW_SCORES_FILE, SCORES_FILE) != 0) {
+    if (!replace_file(NEW_SCORES_FILE, SCORES_FILE)) {
         int error = errno;
         remove(NEW_SCORES_FILE);
         return save_failure("\"scores\" could not be replaced", error);

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <allegro.h>
@@ -104,3 +105,24 @@ void set_window_class_and_icon();
 // After the screen mode is set: the window's title and class also on the window that a
 // full-screen driver made for itself.
 void name_full_screen_window();
+
+// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
+// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
+// the .exe, so the game can sit in a place the player may not write to.
+void enter_datafile_folder();
+// That folder as a message names it: "the working directory" on Linux.
+const char *datafile_place();
+// Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
+// saying why it cannot be used. On Linux the launcher has done that; on Windows it is
+// %APPDATA%\StackSwap, made when missing.
+const char *enter_player_folder();
+
+// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
+// false with errno set when it cannot.
+bool file_to_disk(FILE *file);
+// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
+// or the other whole; false with errno set when it cannot.
+bool replace_file(const char *from, const char *to);
+
+// Has the system's requests to end the program set close_requested, as the close button does.
+void catch_end_requests();

@@ -1,7 +1,7 @@
-// Start-up: the library and its drivers, the tick counter, the screen mode, colours and assets.
+// Start-up: the library and its drivers, the tick counter, the screen mode, colours, assets and
+// the player's folder.
 #include "startup.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,23 +25,6 @@ void make_colours() {
 
 // The library calls this from its own thread: only note the wish.
 static void close_button_pressed() { close_requested = true; }
-
-// Storing to a lock-free atomic is all a signal handler may safely do here.
-static_assert(std::atomic<bool>::is_always_lock_free, "close_requested must be signal-safe");
-static void end_signal_received(int) { close_requested = true; }
-
-// A log-out, kill or Ctrl+C ends the game as the close button does, so the table is saved.
-// The library's start-up catches SIGTERM and SIGINT itself (with SIGQUIT and the fault signals)
-// to end the program at once; these replace its two, so they must come after it.
-static void catch_end_signals() {
-    struct sigaction action = {};
-    action.sa_handler = end_signal_received;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // The whole of a file, or empty when it cannot be read (missing, a folder, no permission). Not
 // the library's exists(), which takes a name starting with a dot for hidden and says no.
@@ -104,15 +87,20 @@ void start_up() {
     }
     name_full_screen_window();
     set_close_button_callback(close_button_pressed);
-    catch_end_signals();
+    catch_end_requests();
 
     make_colours();
 
+    enter_datafile_folder();
     // The library's loader crashes on many damaged files: only the sealed file goes on to it.
     if (exists("blocks.dat") && !datafile_sealed("blocks.dat"))
         fatal_error("StackSwap cannot use blocks.dat: the file is cut short or damaged.");
     assets = load_datafile("blocks.dat");
-    if (assets == nullptr)
-        fatal_error("StackSwap cannot load blocks.dat from the working directory.");
+    if (assets == nullptr) {
+        char why[200];
+        snprintf(why, sizeof why, "StackSwap cannot load blocks.dat from %s.", datafile_place());
+        fatal_error(why);
+    }
     if (const char *why = check_catalogue(assets)) fatal_error(why);
+    if (const char *why = enter_player_folder()) fatal_error(why);
 }

@@ -7,6 +7,6 @@
 // player's own file. What cannot be read is left out; empty when there is nothing.
 std::string settings_over_defaults();
 
-// Brings up the library, the drivers, the tick counter, the screen, the colours and the assets;
-// ends the process with a message when the game cannot run.
+// Brings up the library, the drivers, the tick counter, the screen, the colours, the assets and
+// the player's folder; ends the process with a message when the game cannot run.
 void start_up();

@@ -1,10 +1,13 @@
 // The shell's services on Linux and other X11 systems: sending the library's X output, the
-// player's settings file and the window's identity.
+// player's settings file, the window's identity, the launcher's folder, POSIX files and signals.
 #include <allegro.h>
 // After allegro.h, which it needs.
 #include <xalleg.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "shell.h"
 
@@ -44,4 +47,32 @@ void name_full_screen_window() {
     XClassHint hint = {_xwin.application_name, _xwin.application_class};
     XSetClassHint(_xwin.display, _xwin.fs_window, &hint);
     XUNLOCK();
+}
+
+void enter_datafile_folder() {}
+
+const char *datafile_place() { return "the working directory"; }
+
+const char *enter_player_folder() { return nullptr; }
+
+bool file_to_disk(FILE *file) { return fsync(fileno(file)) == 0; }
+
+// rename replaces the target in one step, within one file system.
+bool replace_file(const char *from, const char *to) { return rename(from, to) == 0; }
+
+// Storing to a lock-free atomic is all a signal handler may safely do here.
+static_assert(std::atomic<bool>::is_always_lock_free, "close_requested must be signal-safe");
+static void end_signal_received(int) { close_requested = true; }
+
+// A log-out, kill or Ctrl+C ends the game as the close button does, so the table is saved.
+// The library's start-up catches SIGTERM and SIGINT itself (with SIGQUIT and the fault signals)
+// to end the program at once; these replace its two, so they must come after it.
+void catch_end_requests() {
+    struct sigaction action = {};
+    action.sa_handler = end_signal_received;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }

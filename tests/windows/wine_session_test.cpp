@@ -1,0 +1,306 @@
+// The Windows programs of the zip under Wine, on one private X server and one fresh Wine prefix
+// (tests/windows/run.sh makes both ready): a whole session of each program, and the start-up
+// failures a player can meet, each a message box and status 1.
+#include <fcntl.h>
+#include <glob.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "e2e/harness.h"
+
+namespace {
+
+// Set by tests/windows/run.sh: the unzipped game folder and the Wine prefix.
+std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
+std::string wine_prefix() { return getenv("WINEPREFIX"); }
+
+// One X server and one Wine prefix for every test: Wine keeps one desktop process per prefix, on
+// the display it first met, so the programs run one after the other on the same display.
+XServer x;
+
+struct WineEnvironment : testing::Environment {
+    void SetUp() override {
+        ASSERT_NE(getenv("STACKSWAP_WINDOWS_GAME"), nullptr)
+            << "run me through tests/windows/run.sh";
+        ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run me through tests/windows/run.sh";
+        std::string why;
+        ASSERT_TRUE(start_x_server(&x, &why)) << why;
+        int64_t started = now_ms();
+        ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
+        // wineboot leaves work to processes that go on after it: let them end first. Then one
+        // server for the whole run, so no program starts while the last one's server goes away.
+        ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
+        ASSERT_EQ(run_command({"wineserver", "--persistent"}, x.display, 20000), 0);
+        printf("[ wine     ] a fresh prefix made in %lld ms\n",
+               static_cast<long long>(now_ms() - started));
+    }
+    void TearDown() override {
+        // Ends the programs of this prefix only (its desktop and device processes), then Xvfb.
+        run_command({"wineserver", "--kill"}, x.display, 20000);
+        stop_everything();
+    }
+};
+testing::Environment *const wine_environment =
+    testing::AddGlobalTestEnvironment(new WineEnvironment);
+
+// Keys go through XTEST to whatever has the focus, as a player's keyboard does. The library
+// repeats a key held for 250 ms, so a key for a screen that waits for one is a short tap; the
+// match reads the keys' state, which under Wine misses a tap, so a key there is held for 250 ms.
+void hold_key(const std::string &key, int held_ms) {
+    run_command({"xdotool", "keydown", key}, x.display, 5000);
+    pause_ms(held_ms);
+    run_command({"xdotool", "keyup", key}, x.display, 5000);
+}
+
+// Taps key, or holds it for held_ms, until shown() holds, at most three times: a screen that has
+// only just come up empties the key buffer, and a loaded machine may miss a hold. shown() waits
+// long enough that a tap is repeated only when the first was lost.
+bool press_until(const std::string &key, const std::function<bool()> &shown, int held_ms = 60) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        hold_key(key, held_ms);
+        if (shown()) return true;
+    }
+    return false;
+}
+
+// The .exe of program in game started with wine in folder, which is not the game's folder:
+// blocks.dat must be found beside the .exe. env adds to this process's environment.
+bool start_windows_program(Process *process, const std::string &game, const std::string &program,
+                           const std::string &folder, const std::vector<std::string> &env = {}) {
+    process->folder = folder;
+    process->stdout_path = folder + ".stdout.txt";
+    process->stderr_path = folder + ".stderr.txt";
+    process->ended = false;
+    process->status = -1;
+    Spawn plan;
+    plan.argv = {"wine", game + "/" + program + ".exe"};
+    plan.environment = child_environment(x.display, env);
+    plan.folder = folder;
+    plan.own_group = true;
+    plan.out = open(process->stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    plan.err = open(process->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_t pid = plan.out >= 0 && plan.err >= 0 ? spawn(plan) : -1;
+    if (plan.out >= 0) close(plan.out);
+    if (plan.err >= 0) close(plan.err);
+    if (pid < 0) return false;
+    process->pid = pid;
+    keep_track(pid, PROGRAM_CHILD);
+    return true;
+}
+
+// Whether a window of the program (an X window whose class is the .exe's name) has a size in the
+// given range; *seen gets every window of the program, "WxH" each.
+bool window_of_size(const std::string &program, int min_w, int max_w, int min_h, int max_h,
+                    std::string *seen = nullptr) {
+    std::string tree;
+    if (run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree) != 0) return false;
+    const std::string of_program = "(\"" + program + ".exe\"";
+    bool found = false;
+    for (const std::string &line : lines_of(tree)) {
+        size_t size = line.find(")  ");
+        int w = 0, h = 0;
+        if (line.find(of_program) == std::string::npos || size == std::string::npos ||
+            sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) != 2)
+            continue;
+        if (seen) *seen += line + "\n";
+        found = found || (w >= min_w && w <= max_w && h >= min_h && h <= max_h);
+    }
+    return found;
+}
+
+// Waits until no window of program is left from an earlier run, whose picture could be taken
+// for the new run's; false, with those windows in *left, when some stay for 20 s.
+bool no_window_left(const std::string &program, std::string *left) {
+    for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(200)) {
+        left->clear();
+        if (!window_of_size(program, 0, 100000, 0, 100000, left)) return true;
+    }
+    return false;
+}
+
+// Polls screenshots until the picture shows (all but its mask colour); false after timeout_ms or
+// when the program ended first.
+bool wait_for_picture(Process *game, const std::string &name, const Image &picture,
+                      int timeout_ms) {
+    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(300)) {
+        Image shot;
+        if (wait_exit(game, 0)) return false;
+        if (screenshot(x.display, name, &shot) && picture_agreement(shot, picture) > 0.95)
+            return true;
+    }
+    return false;
+}
+
+// Polls screenshots until the text shows in colour where the game draws it.
+bool wait_for_text(const std::string &name, int font_entry, int centre_x, int y,
+                   const std::string &text, Rgb colour, int timeout_ms) {
+    Image reference;
+    if (!reference_text(font_entry, centre_x, y, text, false, &reference)) return false;
+    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(300)) {
+        Image shot;
+        if (screenshot(x.display, name, &shot) &&
+            text_match(shot, reference, colour, 0, std::max(y - 4, 0), 640, 48).found > 0.8)
+            return true;
+    }
+    return false;
+}
+
+// The player's folder that the game makes in the prefix: %APPDATA%\StackSwap of the one user.
+std::string player_folder() {
+    glob_t found;
+    std::string pattern = wine_prefix() + "/drive_c/users/*/AppData/Roaming";
+    std::string folder;
+    if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1)
+        folder = std::string(found.gl_pathv[0]) + "/StackSwap";
+    globfree(&found);
+    return folder;
+}
+
+struct WineSession : testing::TestWithParam<std::string> {
+    void TearDown() override { kill_program(&game); }
+    Process game;
+};
+
+TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
+    const std::string program = GetParam();
+    std::string folder = player_folder();
+    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
+    ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+    Image picture;
+    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
+    int64_t started = now_ms();
+    std::string left;
+    ASSERT_TRUE(no_window_left(program, &left)) << left;
+    ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
+    if (!wait_for_picture(&game, "title", picture, 60000)) {
+        std::string seen;
+        window_of_size(program, 0, 0, 0, 0, &seen);
+        std::string tree, focus;
+        run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
+        run_command({"xdotool", "getwindowfocus", "getwindowname"}, x.display, 5000, &focus);
+        FAIL() << "no title within 60 s; focus on " << focus << "windows:\n" << tree;
+    }
+    printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
+           static_cast<long long>(now_ms() - started));
+    EXPECT_TRUE(window_of_size(program, 640, 640, 480, 480)) << "no 640x480 window";
+
+    auto menu = [](const char *name) {
+        return [name] {
+            return wait_for_text(name, -1, 136, 350, "[1] One Player Game", WHITE, 8000);
+        };
+    };
+    ASSERT_TRUE(press_until("space", menu("menu"))) << "no menu";
+    ASSERT_TRUE(press_until("1", [] {
+        pause_ms(1500);
+        Image match;
+        return screenshot(x.display, "one-player match", &match) &&
+               distinct_colours(match, 64, 48, 192, 384) > 5 &&
+               text_shown(match, -1, 136, 350, false, "[1] One Player Game", WHITE) < 0.5;
+    })) << "no match";
+    // The name entry shows three seconds after the end of the match.
+    ASSERT_TRUE(press_until(
+        "Escape",
+        [] {
+            return wait_for_text("name entry", TEXT_FONT_ENTRY, 320, 250, "Player 1", NAME_GREEN,
+                                 10000);
+        },
+        250))
+        << "no name entry offering \"Player 1\"";
+    ASSERT_TRUE(press_until("Return", [] {
+        return wait_for_text("table", HEADING_FONT_ENTRY, 320, 16, "HIGH SCORES", HIGHLIGHT, 10000);
+    })) << "no table";
+    EXPECT_TRUE(wait_for_text("table row", TEXT_FONT_ENTRY, 220, 95, "Player 1", WHITE, 2000));
+
+    ASSERT_TRUE(press_until("space", menu("menu again"))) << "no menu after the table";
+    EXPECT_TRUE(press_until("Escape", [&] {
+        return wait_for_picture(&game, "closing title", picture, 8000);
+    })) << "no closing title";
+    hold_key("space", 60);
+    ASSERT_TRUE(wait_exit(&game, 20000)) << "still running 20 s after the closing title";
+    EXPECT_EQ(game.status, 0);
+    printf("[ wine     ] %s: the session took %lld ms\n", program.c_str(),
+           static_cast<long long>(now_ms() - started));
+
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 1");
+    EXPECT_EQ(rows[1].name, "Quorvandel");
+    EXPECT_FALSE(file_exists(folder + "/scores.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WineSession, testing::Values("stackswap", "stackswap-solid"),
+                         program_test_name);
+
+// A start-up failure: the game folder as the zip has it but for one change, and the sentence the
+// game must say.
+struct Failure {
+    const char *name;
+    const char *change;   // a shell command run in the copy of the game folder
+    bool file_in_the_way; // a file where the player's folder should be made
+    std::string sentence;
+};
+
+struct WineFailures : testing::Test {
+    void TearDown() override {
+        kill_program(&game);
+        std::string folder = player_folder();
+        if (!folder.empty()) unlink(folder.c_str());
+    }
+    Process game;
+};
+
+TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
+    // Wine sets %APPDATA% from its own profile, whatever the environment says.
+    const std::string folder = player_folder();
+    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
+    const std::string user = folder.substr(0, folder.find("/AppData/"));
+    const std::string windows_folder =
+        "C:\\users\\" + user.substr(user.rfind('/') + 1) + "\\AppData\\Roaming\\StackSwap";
+    const Failure failures[] = {
+        {"cut", "head -c 500000 blocks.dat >cut && mv cut blocks.dat", false,
+         "StackSwap cannot use blocks.dat: the file is cut short or damaged."},
+        {"missing", "rm blocks.dat", false,
+         "StackSwap cannot load blocks.dat from the folder of the game."},
+        {"folder blocked", "true", true,
+         "StackSwap cannot use the folder " + windows_folder +
+             " for the scores, because a file of that name is in the way."},
+    };
+    for (const Failure &failure : failures) {
+        SCOPED_TRACE(failure.name);
+        ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+        if (failure.file_in_the_way) {
+            ASSERT_TRUE(write_file(folder, "a file where the folder should be"));
+        }
+        std::string copy = fresh_folder(failure.name);
+        ASSERT_EQ(run_command({"sh", "-c",
+                               std::string("cd \"$1\" && cp -r \"$0\"/. . && ") + failure.change,
+                               game_dir(), copy},
+                              "", 10000),
+                  0);
+        std::string left;
+        ASSERT_TRUE(no_window_left("stackswap", &left)) << left;
+        ASSERT_TRUE(start_windows_program(&game, copy, "stackswap",
+                                          fresh_folder(std::string(failure.name) + " run")));
+        bool box = false;
+        for (int64_t until = now_ms() + 60000; now_ms() < until && !box; pause_ms(300))
+            box = window_of_size("stackswap", 100, 600, 30, 400);
+        EXPECT_TRUE(box) << "no message box within 60 s";
+        Image shot;
+        screenshot(x.display, std::string(failure.name) + " message", &shot);
+        // A box that has just appeared may not take keys yet: Return until the program ends.
+        for (int tries = 0; tries < 20 && !wait_exit(&game, 500); tries++)
+            hold_key("Return", 60);
+        ASSERT_TRUE(wait_exit(&game, 10000)) << "still running after the message";
+        EXPECT_EQ(game.status, 1);
+        // Standard error, in text mode there, ends its lines with CR LF.
+        std::string said = read_file(game.stderr_path);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        EXPECT_NE(said.find(failure.sentence + "\n"), std::string::npos) << said;
+    }
+}
+
+} // namespace
