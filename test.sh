@@ -2,8 +2,9 @@
 # Installs what is missing, builds everything and runs the unit tests in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
 # tests, then the whole-program tests side by side (each has its own X server and folder; those
-# that measure processor time or memory run alone) with the Windows stage beside them (the zip,
-# and its programs under Wine: tests/windows/run.sh), then the fuzz targets for 30 s each.
+# that measure processor time or memory run alone), then the fuzz targets for 30 s each. The
+# Windows stage (the zip, and its programs under Wine: tests/windows/run.sh) runs in the
+# background from the end of the build to the end of the unit tests.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
 # whole-program tests run at once.
 set -euo pipefail
@@ -14,6 +15,14 @@ source .ci/setup.sh
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \
     .ci/packages-windows.txt .ci/packages-windows-test.txt
 build_game
+
+# ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
+# In the background beside the sanitizer build and the unit tests, which only keep the processor
+# busy: beside the whole-program tests its compiler and Wine starved their games of time.
+echo "== the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
+"$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
+windows_stage=$!
+trap 'kill "$windows_stage" 2>/dev/null || true' EXIT
 
 echo "== formatting: every C++ file as .clang-format has it"
 format_status=0
@@ -31,16 +40,13 @@ echo "== the whole suite"
 cd build
 status=$format_status
 ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
-# ---- Windows stage: the zip, and its programs under Wine, beside the whole-program tests ----
-echo "== the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
-"$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
-windows_stage=$!
-# Most whole-program tests wait on the game's clock with the processor idle.
-ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 wait "$windows_stage" || status=1
+trap - EXIT
 echo "== the Windows stage"
 cat "$top/build/windows-stage.log"
 # ---- end of the Windows stage ----
+# Most whole-program tests wait on the game's clock with the processor idle.
+ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
 # ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
 echo "== fuzz targets, 30 s each"
