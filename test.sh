@@ -32,8 +32,10 @@ cd build
 status=$format_status
 ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
 # ---- Windows stage: the zip, and its programs under Wine, beside the whole-program tests ----
+# At the lowest priority: the whole-program tests hold the game to its clock, and the Windows
+# stage (the library's build, Wine) only fills the time they spend waiting.
 echo "== the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
-"$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
+nice -n 19 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
 windows_stage=$!
 # Most whole-program tests wait on the game's clock with the processor idle.
 ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
