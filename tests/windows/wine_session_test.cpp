@@ -122,11 +122,15 @@ bool no_window_left(const std::string &program, std::string *left) {
     return false;
 }
 
+// A screenshot costs three ImageMagick runs, a fair share of a core on this machine: one look a
+// second leaves the processor to the whole-program tests that run beside these.
+constexpr int LOOK_EVERY_MS = 1000;
+
 // Polls screenshots until the picture shows (all but its mask colour); false after timeout_ms or
 // when the program ended first.
 bool wait_for_picture(Process *game, const std::string &name, const Image &picture,
                       int timeout_ms) {
-    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(300)) {
+    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(LOOK_EVERY_MS)) {
         Image shot;
         if (wait_exit(game, 0)) return false;
         if (screenshot(x.display, name, &shot) && picture_agreement(shot, picture) > 0.95)
@@ -140,7 +144,7 @@ bool wait_for_text(const std::string &name, int font_entry, int centre_x, int y,
                    const std::string &text, Rgb colour, int timeout_ms) {
     Image reference;
     if (!reference_text(font_entry, centre_x, y, text, false, &reference)) return false;
-    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(300)) {
+    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(LOOK_EVERY_MS)) {
         Image shot;
         if (screenshot(x.display, name, &shot) &&
             text_match(shot, reference, colour, 0, std::max(y - 4, 0), 640, 48).found > 0.8)
