@@ -47,10 +47,15 @@ struct WineEnvironment : testing::Environment {
 testing::Environment *const wine_environment =
     testing::AddGlobalTestEnvironment(new WineEnvironment);
 
-// Keys go through XTEST to whatever has the focus, as a player's keyboard does. The library
-// repeats a key held for 250 ms, so a key for a screen that waits for one is a short tap; the
-// match reads the keys' state, which under Wine misses a tap, so a key there is held for 250 ms.
+// Keys go through XTEST to whatever has the focus, as a player's keyboard does. The screens that
+// wait for a key take a tap (down and up at once): a key held down under load could outlast the
+// library's 250 ms before it repeats the key, and a repeat would skip the next screen. The match
+// reads the keys' state, which under Wine misses a tap, so a key there is held for 250 ms.
 void hold_key(const std::string &key, int held_ms) {
+    if (held_ms == 0) {
+        run_command({"xdotool", "key", key}, x.display, 5000);
+        return;
+    }
     run_command({"xdotool", "keydown", key}, x.display, 5000);
     pause_ms(held_ms);
     run_command({"xdotool", "keyup", key}, x.display, 5000);
@@ -59,7 +64,7 @@ void hold_key(const std::string &key, int held_ms) {
 // Taps key, or holds it for held_ms, until shown() holds, at most three times: a screen that has
 // only just come up empties the key buffer, and a loaded machine may miss a hold. shown() waits
 // long enough that a tap is repeated only when the first was lost.
-bool press_until(const std::string &key, const std::function<bool()> &shown, int held_ms = 60) {
+bool press_until(const std::string &key, const std::function<bool()> &shown, int held_ms = 0) {
     for (int attempt = 0; attempt < 3; attempt++) {
         hold_key(key, held_ms);
         if (shown()) return true;
@@ -110,6 +115,21 @@ bool window_of_size(const std::string &program, int min_w, int max_w, int min_h,
         found = found || (w >= min_w && w <= max_w && h >= min_h && h <= max_h);
     }
     return found;
+}
+
+// The id of the program's window of exactly width x height, or 0.
+unsigned long window_id(const std::string &program, int width, int height) {
+    std::string tree;
+    if (run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree) != 0) return 0;
+    const std::string of_program = "(\"" + program + ".exe\"";
+    for (const std::string &line : lines_of(tree)) {
+        size_t size = line.find(")  ");
+        int w = 0, h = 0;
+        if (line.find(of_program) != std::string::npos && size != std::string::npos &&
+            sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) == 2 && w == width && h == height)
+            return strtoul(line.c_str() + line.find("0x"), nullptr, 16);
+    }
+    return 0;
 }
 
 // Waits until no window of program is left from an earlier run, whose picture could be taken
@@ -180,6 +200,14 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left)) << left;
     ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
+    // With no window manager nothing gives the new window the focus, which a desktop does (or a
+    // click); the library pauses a full-screen program that does not have it.
+    unsigned long window = 0;
+    for (int64_t until = now_ms() + 60000; now_ms() < until && !window && !wait_exit(&game, 0);
+         pause_ms(LOOK_EVERY_MS))
+        window = window_id(program, 640, 480);
+    ASSERT_NE(window, 0u) << "no 640x480 window within 60 s";
+    run_command({"xdotool", "windowfocus", std::to_string(window)}, x.display, 5000);
     if (!wait_for_picture(&game, "title", picture, 60000)) {
         std::string seen;
         window_of_size(program, 0, 0, 0, 0, &seen);
@@ -190,7 +218,6 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     }
     printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
-    EXPECT_TRUE(window_of_size(program, 640, 640, 480, 480)) << "no 640x480 window";
 
     auto menu = [](const char *name) {
         return [name] {
@@ -223,7 +250,7 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     EXPECT_TRUE(press_until("Escape", [&] {
         return wait_for_picture(&game, "closing title", picture, 8000);
     })) << "no closing title";
-    hold_key("space", 60);
+    hold_key("space", 0);
     ASSERT_TRUE(wait_exit(&game, 20000)) << "still running 20 s after the closing title";
     EXPECT_EQ(game.status, 0);
     printf("[ wine     ] %s: the session took %lld ms\n", program.c_str(),
@@ -297,7 +324,7 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         screenshot(x.display, std::string(failure.name) + " message", &shot);
         // A box that has just appeared may not take keys yet: Return until the program ends.
         for (int tries = 0; tries < 20 && !wait_exit(&game, 500); tries++)
-            hold_key("Return", 60);
+            hold_key("Return", 0);
         ASSERT_TRUE(wait_exit(&game, 10000)) << "still running after the message";
         EXPECT_EQ(game.status, 1);
         // Standard error, in text mode there, ends its lines with CR LF.
