@@ -358,7 +358,6 @@ void check_gdi_screen() {
                  (unsigned long)p.want);
     }
     ReleaseDC(win_get_window(), dc);
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
 }
 
 // DirectDraw relocks a sub-bitmap of the screen through its parent's line pointers: once when
@@ -382,7 +381,6 @@ void check_directdraw_screen() {
     check_floodfill(part);
     check_triangle(part);
     destroy_bitmap(part);
-    set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
 }
 
 // The wave-out driver mixes into a heap block from its first call on.
@@ -452,7 +450,9 @@ int run_checks(unsigned skip) {
             current_check = "start-up";
             current_path = drivers ? "allegro_init" : "install_allegro";
             if (!started) {
+                DWORD began = GetTickCount();
                 int error = drivers ? allegro_init() : install_allegro(SYSTEM_NONE, &errno, atexit);
+                printf("     %s: %lu ms\n", current_path, (unsigned long)(GetTickCount() - began));
                 if (error != 0) {
                     fprintf(stderr, "FAIL: the library does not start: %s\n", allegro_error);
                     return 2;
@@ -462,11 +462,20 @@ int run_checks(unsigned skip) {
             int failed_before = failures;
             current_index = i;
             current_check = CHECKS[i].name;
+            DWORD began = GetTickCount();
             CHECKS[i].run();
             current_index = -1;
-            if (failures == failed_before) printf("ok   %s\n", CHECKS[i].name);
+            if (failures == failed_before)
+                printf("ok   %s: %lu ms\n", CHECKS[i].name,
+                       (unsigned long)(GetTickCount() - began));
         }
-        if (started) allegro_exit();
+        // No text mode between the checks: with no window manager, Wine waits 2 s for each
+        // hidden window. The library closes the last mode here.
+        if (started) {
+            DWORD began = GetTickCount();
+            allegro_exit();
+            printf("     allegro_exit: %lu ms\n", (unsigned long)(GetTickCount() - began));
+        }
     }
     return failures ? 1 : 0;
 }

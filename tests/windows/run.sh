@@ -48,6 +48,11 @@ sessions=$(date +%s)
 
 echo "== the library's 64-bit pointer check under Wine"
 cmake --build build-windows/game -j"$(nproc)" --target high_pointers >/dev/null
+# Unmanaged windows, as the check's runner sets in a prefix of its own: with no window manager,
+# Wine waits 2 s for each managed window it hides.
+# wine reg runs with no display: its server must be gone before the check meets one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+wineserver --wait
 tests/windows/run_high_pointers.sh build-windows/game/high_pointers.exe || status=1
 WINEPREFIX="$scratch/prefix" wineserver --kill 2>/dev/null || true
 

@@ -34,6 +34,8 @@ if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix="$work/prefix"
     export WINEPREFIX="$own_prefix"
     wineboot -i >/dev/null 2>&1
+    # Unmanaged windows: with no window manager, Wine waits 2 s for each managed one it hides.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 fi
 
 cd "$work"
