@@ -76,25 +76,8 @@ bool press_until(const std::string &key, const std::function<bool()> &shown, int
 // blocks.dat must be found beside the .exe. env adds to this process's environment.
 bool start_windows_program(Process *process, const std::string &game, const std::string &program,
                            const std::string &folder, const std::vector<std::string> &env = {}) {
-    process->folder = folder;
-    process->stdout_path = folder + ".stdout.txt";
-    process->stderr_path = folder + ".stderr.txt";
-    process->ended = false;
-    process->status = -1;
-    Spawn plan;
-    plan.argv = {"wine", game + "/" + program + ".exe"};
-    plan.environment = child_environment(x.display, env);
-    plan.folder = folder;
-    plan.own_group = true;
-    plan.out = open(process->stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    plan.err = open(process->stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_t pid = plan.out >= 0 && plan.err >= 0 ? spawn(plan) : -1;
-    if (plan.out >= 0) close(plan.out);
-    if (plan.err >= 0) close(plan.err);
-    if (pid < 0) return false;
-    process->pid = pid;
-    keep_track(pid, PROGRAM_CHILD);
-    return true;
+    return run_program(process, std::vector<std::string>{"wine", game + "/" + program + ".exe"},
+                       folder, x.display, env);
 }
 
 // Whether a window of the program (an X window whose class is the .exe's name) has a size in the
