@@ -15,18 +15,32 @@ double well_brightness(const Image &image, int well_x) {
     return mean_brightness(image, well_x, WELL_Y, 192, 384);
 }
 
-// Polls the screen until the well at well_x shows the darkened end of the match, or the time
-// runs out; returns the milliseconds waited, or -1.
-int64_t wait_for_match_end(const GameRun &run, int well_x, double live_brightness, int timeout_ms) {
-    int64_t from = now_ms();
-    while (now_ms() - from < timeout_ms) {
+// When the well at well_x went dark at the end of the match, as bounds on now_ms()'s clock: after
+// `after` (the start of the last shot that still showed it live, or of the wait, `from`) and by
+// `by` (the end of the shot that showed it dark; -1 if none did before the timeout). A shot under
+// load takes a second or more, so a single reading would count that time into the match.
+struct Darkened {
+    int64_t from = -1, after = -1, by = -1;
+    int64_t waited_ms() const { return by < 0 ? -1 : by - from; }
+};
+
+Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightness,
+                            int timeout_ms) {
+    Darkened seen;
+    seen.from = seen.after = now_ms();
+    while (now_ms() - seen.from < timeout_ms) {
+        int64_t shot_from = now_ms();
         Image image;
-        if (shoot(run, "polling", &image) &&
-            well_brightness(image, well_x) < 0.45 * live_brightness)
-            return now_ms() - from;
+        if (shoot(run, "polling", &image)) {
+            if (well_brightness(image, well_x) < 0.45 * live_brightness) {
+                seen.by = now_ms();
+                return seen;
+            }
+            seen.after = shot_from;
+        }
         pause_ms(300);
     }
-    return -1;
+    return seen;
 }
 
 bool is_number(const std::string &text) {
@@ -97,7 +111,7 @@ TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
     ASSERT_TRUE(shoot(run, "before raising", &match));
     double live = well_brightness(match, LEFT_WELL_X);
     key_down(run.x.display, run.window, "Control_R");
-    int64_t waited = wait_for_match_end(run, LEFT_WELL_X, live, 30000);
+    int64_t waited = wait_for_match_end(run, LEFT_WELL_X, live, 30000).waited_ms();
     key_up(run.x.display, run.window, "Control_R");
     ASSERT_GE(waited, 0) << "no top-out after 30 s of raising";
     EXPECT_LE(waited, 20000);
@@ -156,7 +170,7 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     ASSERT_TRUE(shoot(run, "player 1 raised", &match));
     double live = well_brightness(match, RIGHT_WELL_X);
     key_down(run.x.display, run.window, "Control_R");
-    int64_t waited = wait_for_match_end(run, RIGHT_WELL_X, live, 30000);
+    int64_t waited = wait_for_match_end(run, RIGHT_WELL_X, live, 30000).waited_ms();
     key_up(run.x.display, run.window, "Control_R");
     ASSERT_GE(waited, 0) << "player 2 did not top out in 30 s";
     Image result;
@@ -179,20 +193,22 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
 TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
-    press(run, "1", 0);
-    int64_t started = now_ms();
-    pause_ms(1000);
+    // The match starts between the key being sent and the end of the first shot that shows it.
+    int64_t start_after = now_ms();
+    press(run, "1", 1000);
     Image match;
     ASSERT_TRUE(shoot(run, "match starts", &match));
+    int64_t start_by = now_ms();
     double live = well_brightness(match, LEFT_WELL_X);
-    pause_ms(116000);
+    pause_ms(116000 - (start_by - start_after));
     ASSERT_TRUE(shoot(run, "four seconds left", &match));
     EXPECT_GT(well_brightness(match, LEFT_WELL_X), 0.6 * live) << "ended before two minutes";
-    int64_t waited = wait_for_match_end(run, LEFT_WELL_X, live, 15000);
-    ASSERT_GE(waited, 0) << "still running 2:12 after the start";
-    int64_t lasted = now_ms() - started;
-    EXPECT_GE(lasted, 119000);
-    EXPECT_LE(lasted, 123000);
+    Darkened end = wait_for_match_end(run, LEFT_WELL_X, live, 15000);
+    ASSERT_GE(end.by, 0) << "still running 2:12 after the start";
+    // Within a second of two minutes, however long the shots around either end took: the longest
+    // it can have lasted, and the shortest.
+    EXPECT_GE(end.by - start_after, 119000) << "ended early";
+    EXPECT_LE(end.after - start_by, 121000) << "ran long";
     Image result;
     shoot(run, "time is up", &result);
     pause_ms(3500);

@@ -1,6 +1,12 @@
-// Screenshots and picture files through ImageMagick, and the image maths of the tests.
+// Screenshots read straight from the X server, picture files through ImageMagick, and the image
+// maths of the tests.
 #include "images.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <png.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -24,11 +30,78 @@ bool load_image(const std::string &path, Image *image) {
     return true;
 }
 
+// A failed request (the server gone, a window that vanished) must not end the test program, as
+// Xlib's default handler would; the call that made it reports the failure instead.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
+// One channel of a TrueColor pixel widened to 8 bits by repeating its bits, as xwd and convert
+// gave it, so the colours the tests expect stay the same.
+static uint8_t channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = __builtin_ctzl(mask);
+    unsigned long value = (pixel & mask) >> shift;
+    int bits = 64 - __builtin_clzl(mask >> shift);
+    unsigned long wide = 0;
+    for (int at = 8 - bits; at > -bits; at -= bits)
+        wide |= at >= 0 ? value << at : value >> -at;
+    return uint8_t(wide);
+}
+
+// The root window in one request: milliseconds, where xwd and three ImageMagick runs took half a
+// second, and several under load, which a test waiting on the screen spent late.
+static bool grab_root(const std::string &display, Image *image) {
+    XSetErrorHandler(ignore_x_error);
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XWindowAttributes root;
+    XImage *shot = nullptr;
+    if (XGetWindowAttributes(x, DefaultRootWindow(x), &root) && root.visual->c_class == TrueColor)
+        shot = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(root.width), unsigned(root.height),
+                         AllPlanes, ZPixmap);
+    if (shot) {
+        image->width = root.width;
+        image->height = root.height;
+        image->rgb.resize(size_t(root.width) * root.height * 3);
+        uint8_t *out = image->rgb.data();
+        for (int y = 0; y < root.height; y++)
+            for (int i = 0; i < root.width; i++) {
+                unsigned long p = XGetPixel(shot, i, y);
+                *out++ = channel(p, shot->red_mask);
+                *out++ = channel(p, shot->green_mask);
+                *out++ = channel(p, shot->blue_mask);
+            }
+        XDestroyImage(shot);
+    }
+    XCloseDisplay(x);
+    return shot != nullptr;
+}
+
+// Fastest compression: the files are kept for a person reading a failure, not for size.
+static bool write_png(const std::string &path, const Image &image) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < image.height; y++)
+            png_write_row(png, &image.rgb[size_t(y) * image.width * 3]);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0 && written;
+}
+
 bool save_screen(const std::string &display, const std::string &png, Image *image) {
-    std::string command =
-        "xwd -root -silent -display '" + display + "' | " + convert_tool() + " xwd:- '" + png + "'";
-    if (run_command({"sh", "-c", command}, display, 15000) != 0) return false;
-    return load_image(png, image);
+    return grab_root(display, image) && write_png(png, *image);
 }
 
 Rgb pixel(const Image &image, int x, int y) {

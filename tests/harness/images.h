@@ -17,7 +17,8 @@ struct Rgb {
 
 // Reads a picture file (any format ImageMagick knows) into an Image.
 bool load_image(const std::string &path, Image *image);
-// Saves the whole screen of display as the PNG file png and reads it back; false when it failed.
+// Reads the whole screen of display into *image and saves it as the PNG file png; false when
+// either failed.
 bool save_screen(const std::string &display, const std::string &png, Image *image);
 
 Rgb pixel(const Image &image, int x, int y);

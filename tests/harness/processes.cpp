@@ -40,11 +40,13 @@ static std::vector<char *> c_strings(std::vector<std::string> &strings) {
 }
 
 pid_t spawn(const Spawn &plan) {
-    // Everything the child needs is made before the fork: after it, only system calls.
+    // Everything the child needs is made before the fork: after it, only system calls, as vfork
+    // requires. vfork, because a fork copies the page tables of a test holding hundreds of damaged
+    // datafiles, and that took more processor time than the games it started.
     std::vector<std::string> argv = plan.argv, environment = plan.environment;
     std::vector<char *> args = c_strings(argv), envp = c_strings(environment);
     pid_t parent = getpid();
-    pid_t pid = fork();
+    pid_t pid = vfork();
     if (pid != 0) {
         // Also here, so a kill right after the fork reaches the group.
         if (pid > 0 && plan.own_group) setpgid(pid, pid);
