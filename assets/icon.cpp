@@ -3,10 +3,13 @@
 // window, and as a Windows .ico of the same PNGs.
 #include <cairo-svg.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator.h"
@@ -102,9 +105,86 @@ bool write_icons(const std::string &dir) {
 
 // The XPM picture takes a pixel as shown or as not there; half-covered edge pixels count as shown.
 constexpr int XPM_OPAQUE_FROM = 128; // alpha, 0..255
-// Two characters a pixel: 64 * 64 colours, more than the 48 * 48 pixels can hold.
+// The library's XPM reader asks the X server for each colour in a round trip of its own, at every
+// start: the drawing's thousand-odd shades cost 0.4 s there, a small palette a few milliseconds.
+constexpr size_t XPM_COLOURS = 128;
+// Two characters a pixel: 64 * 64 codes, more than the palette needs.
 static const char XPM_CHARACTERS[] =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+
+using Colour = std::array<int, 3>;
+
+// Median cut for a start (the box of pixels with the widest spread in one channel split at its
+// median until there are `count` boxes), then rounds of k-means: each pixel to its nearest mean,
+// each mean moved to the middle of its pixels. Each pixel ends as its mean.
+static void reduce_palette(const std::vector<Colour *> &pixels, size_t count) {
+    using Box = std::vector<Colour *>;
+    std::vector<Box> boxes;
+    if (!pixels.empty()) boxes.push_back(pixels);
+    auto widest = [](const Box &box, int *channel) {
+        int best = -1;
+        for (int c = 0; c < 3; c++) {
+            auto [low, high] = std::minmax_element(
+                box.begin(), box.end(), [c](Colour *a, Colour *b) { return (*a)[c] < (*b)[c]; });
+            if ((**high)[c] - (**low)[c] > best) {
+                best = (**high)[c] - (**low)[c];
+                *channel = c;
+            }
+        }
+        return best;
+    };
+    while (boxes.size() < count) {
+        size_t split = boxes.size();
+        int channel = 0, spread = 0;
+        for (size_t i = 0; i < boxes.size(); i++) {
+            int c = 0, s = widest(boxes[i], &c);
+            if (s > spread) spread = s, channel = c, split = i;
+        }
+        if (split == boxes.size()) break; // every box holds one colour
+        Box &box = boxes[split];
+        std::sort(box.begin(), box.end(),
+                  [channel](Colour *a, Colour *b) { return (*a)[channel] < (*b)[channel]; });
+        Box upper(box.begin() + box.size() / 2, box.end());
+        box.resize(box.size() / 2);
+        boxes.push_back(upper);
+    }
+
+    std::vector<Colour> means;
+    for (const Box &box : boxes) {
+        Colour sum = {0, 0, 0};
+        for (Colour *p : box)
+            for (int c = 0; c < 3; c++)
+                sum[c] += (*p)[c];
+        means.push_back(
+            {sum[0] / int(box.size()), sum[1] / int(box.size()), sum[2] / int(box.size())});
+    }
+    auto nearest = [&means](const Colour &p) {
+        size_t best = 0;
+        int best_distance = -1;
+        for (size_t m = 0; m < means.size(); m++) {
+            int d = 0;
+            for (int c = 0; c < 3; c++)
+                d += (p[c] - means[m][c]) * (p[c] - means[m][c]);
+            if (best_distance < 0 || d < best_distance) best_distance = d, best = m;
+        }
+        return best;
+    };
+    for (int round = 0; round < 20; round++) {
+        std::vector<std::array<long, 4>> sums(means.size(), {0, 0, 0, 0});
+        for (Colour *p : pixels) {
+            std::array<long, 4> &sum = sums[nearest(*p)];
+            for (int c = 0; c < 3; c++)
+                sum[c] += (*p)[c];
+            sum[3]++;
+        }
+        for (size_t m = 0; m < means.size(); m++)
+            if (sums[m][3] > 0)
+                for (int c = 0; c < 3; c++)
+                    means[m][c] = int((sums[m][c] + sums[m][3] / 2) / sums[m][3]);
+    }
+    for (Colour *p : pixels)
+        *p = means[nearest(*p)];
+}
 
 bool write_window_icon(const std::string &path) {
     cairo_surface_t *s =
@@ -116,27 +196,36 @@ bool write_window_icon(const std::string &path) {
     const unsigned char *data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
 
-    // Each pixel as "#RRGGBB", or empty where it is not there; colours numbered as they come.
-    std::vector<std::string> pixels;
-    std::map<std::string, int> colours;
+    std::vector<Colour> drawn(WINDOW_ICON_SIZE * WINDOW_ICON_SIZE);
+    std::vector<bool> shown(drawn.size());
+    std::vector<Colour *> shown_pixels;
     for (int y = 0; y < WINDOW_ICON_SIZE; y++)
         for (int x = 0; x < WINDOW_ICON_SIZE; x++) {
             uint32_t argb = *reinterpret_cast<const uint32_t *>(data + y * stride + 4 * x);
-            int a = argb >> 24;
-            std::string colour;
-            if (a >= XPM_OPAQUE_FROM) {
-                // Cairo keeps colours multiplied by alpha.
-                auto channel = [&](int shift) {
-                    return (((argb >> shift) & 255) * 255 + a / 2) / a;
-                };
-                char hex[16];
-                snprintf(hex, sizeof hex, "#%02X%02X%02X", channel(16), channel(8), channel(0));
-                colour = hex;
-            }
-            colours.emplace(colour, int(colours.size()));
-            pixels.push_back(colour);
+            int a = argb >> 24, i = y * WINDOW_ICON_SIZE + x;
+            if (a < XPM_OPAQUE_FROM) continue;
+            // Cairo keeps colours multiplied by alpha.
+            for (int c = 0; c < 3; c++)
+                drawn[i][c] = int((((argb >> (16 - 8 * c)) & 255) * 255 + a / 2) / a);
+            shown[i] = true;
+            shown_pixels.push_back(&drawn[i]);
         }
     cairo_surface_destroy(s);
+    reduce_palette(shown_pixels, XPM_COLOURS);
+
+    // Each pixel as "#RRGGBB", or empty where it is not there; colours numbered as they come.
+    std::vector<std::string> pixels;
+    std::map<std::string, int> colours;
+    for (size_t i = 0; i < drawn.size(); i++) {
+        std::string colour;
+        if (shown[i]) {
+            char hex[16];
+            snprintf(hex, sizeof hex, "#%02X%02X%02X", drawn[i][0], drawn[i][1], drawn[i][2]);
+            colour = hex;
+        }
+        colours.emplace(colour, int(colours.size()));
+        pixels.push_back(colour);
+    }
 
     auto code = [](int n) { return std::string{XPM_CHARACTERS[n / 64], XPM_CHARACTERS[n % 64]}; };
     FILE *f = fopen(path.c_str(), "w");
