@@ -52,6 +52,33 @@ bool is_number(const std::string &text) {
 
 } // namespace
 
+// First in the file, so that ctest starts it first among the session's tests: the longest.
+TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    // The match starts between the key being sent and the end of the first shot that shows it.
+    int64_t start_after = now_ms();
+    press(run, "1", 1000);
+    Image match;
+    ASSERT_TRUE(shoot(run, "match starts", &match));
+    int64_t start_by = now_ms();
+    double live = well_brightness(match, LEFT_WELL_X);
+    pause_ms(116000 - (start_by - start_after));
+    ASSERT_TRUE(shoot(run, "four seconds left", &match));
+    EXPECT_GT(well_brightness(match, LEFT_WELL_X), 0.6 * live) << "ended before two minutes";
+    Darkened end = wait_for_match_end(run, LEFT_WELL_X, live, 15000);
+    ASSERT_GE(end.by, 0) << "still running 2:12 after the start";
+    // Within a second of two minutes, however long the shots around either end took: the longest
+    // it can have lasted, and the shortest.
+    EXPECT_GE(end.by - start_after, 119000) << "ended early";
+    EXPECT_LE(end.after - start_by, 121000) << "ran long";
+    Image result;
+    shoot(run, "time is up", &result);
+    pause_ms(3500);
+    press(run, "Return", 1000);
+    leave_and_expect_status_0(&run);
+}
+
 TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
@@ -188,32 +215,6 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     EXPECT_TRUE(is_number(rows[0].score) && atoi(rows[0].score.c_str()) >= 1) << rows[0].score;
     EXPECT_EQ(rows[1].name, "Player 2");
     EXPECT_EQ(rows[1].score, "0");
-}
-
-TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
-    GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
-    // The match starts between the key being sent and the end of the first shot that shows it.
-    int64_t start_after = now_ms();
-    press(run, "1", 1000);
-    Image match;
-    ASSERT_TRUE(shoot(run, "match starts", &match));
-    int64_t start_by = now_ms();
-    double live = well_brightness(match, LEFT_WELL_X);
-    pause_ms(116000 - (start_by - start_after));
-    ASSERT_TRUE(shoot(run, "four seconds left", &match));
-    EXPECT_GT(well_brightness(match, LEFT_WELL_X), 0.6 * live) << "ended before two minutes";
-    Darkened end = wait_for_match_end(run, LEFT_WELL_X, live, 15000);
-    ASSERT_GE(end.by, 0) << "still running 2:12 after the start";
-    // Within a second of two minutes, however long the shots around either end took: the longest
-    // it can have lasted, and the shortest.
-    EXPECT_GE(end.by - start_after, 119000) << "ended early";
-    EXPECT_LE(end.after - start_by, 121000) << "ran long";
-    Image result;
-    shoot(run, "time is up", &result);
-    pause_ms(3500);
-    press(run, "Return", 1000);
-    leave_and_expect_status_0(&run);
 }
 
 FOR_BOTH_PROGRAMS(Session);
