@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the unit tests in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
-# tests, then the whole-program tests side by side (each has its own X server and folder; those
-# that measure processor time or memory run alone), then the fuzz targets for 30 s each. The
-# Windows stage (the zip, and its programs under Wine: tests/windows/run.sh) runs in the
-# background from the end of the build to the end of the unit tests.
+# tests, then the whole-program tests side by side (each has its own X server and folder; the
+# session in the sanitizer build runs alone). The Windows stage (the zip, and its programs under
+# Wine: tests/windows/run.sh) runs in the background from the end of the build to the end of the
+# unit tests; the fuzz targets, 30 s each at the lowest priority, from there to the end.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
 # whole-program tests run at once.
 set -euo pipefail
@@ -22,7 +22,8 @@ build_game
 echo "== the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
 windows_stage=$!
-trap 'kill "$windows_stage" 2>/dev/null || true' EXIT
+fuzz_stage=""
+trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
 
 echo "== formatting: every C++ file as .clang-format has it"
 format_status=0
@@ -40,17 +41,24 @@ echo "== the whole suite"
 cd build
 status=$format_status
 ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
+
+# ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
+# At the lowest priority, so it takes only what the others leave: most of the processor while the
+# Wine sessions run, little beside the whole-program tests, whose games must keep their time.
+echo "== fuzz targets, 30 s each, in the background at the lowest priority (log in build/fuzz-stage.log)"
+nice -n 19 "$top/tests/fuzz/run.sh" 30 >"$top/build/fuzz-stage.log" 2>&1 &
+fuzz_stage=$!
+# ---- end of the fuzz stage ----
+
 wait "$windows_stage" || status=1
-trap - EXIT
 echo "== the Windows stage"
 cat "$top/build/windows-stage.log"
 # ---- end of the Windows stage ----
 # Most whole-program tests wait on the game's clock with the processor idle.
 ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
-# ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
-echo "== fuzz targets, 30 s each"
-cd "$top"
-tests/fuzz/run.sh 30 || status=1
-# ---- end of the fuzz stage ----
+wait "$fuzz_stage" || status=1
+trap - EXIT
+echo "== the fuzz stage"
+cat "$top/build/fuzz-stage.log"
 exit $status
