@@ -58,7 +58,8 @@ static bool grab_root(const std::string &display, Image *image) {
     if (XGetWindowAttributes(x, DefaultRootWindow(x), &root) && root.visual->c_class == TrueColor)
         shot = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(root.width), unsigned(root.height),
                          AllPlanes, ZPixmap);
-    if (shot) {
+    bool grabbed = shot != nullptr;
+    if (grabbed) {
         image->width = root.width;
         image->height = root.height;
         image->rgb.resize(size_t(root.width) * root.height * 3);
@@ -73,7 +74,7 @@ static bool grab_root(const std::string &display, Image *image) {
         XDestroyImage(shot);
     }
     XCloseDisplay(x);
-    return shot != nullptr;
+    return grabbed;
 }
 
 // Fastest compression: the files are kept for a person reading a failure, not for size.

@@ -41,8 +41,9 @@ static std::vector<char *> c_strings(std::vector<std::string> &strings) {
 
 pid_t spawn(const Spawn &plan) {
     // Everything the child needs is made before the fork: after it, only system calls, as vfork
-    // requires. vfork, because a fork copies the page tables of a test holding hundreds of damaged
-    // datafiles, and that took more processor time than the games it started.
+    // requires (the harness has no threads and no signal handlers). vfork, because a fork copies
+    // the page tables of a test holding hundreds of damaged datafiles: 100 starts of the game took
+    // 25 s with fork and 20 s with it.
     std::vector<std::string> argv = plan.argv, environment = plan.environment;
     std::vector<char *> args = c_strings(argv), envp = c_strings(environment);
     pid_t parent = getpid();
