@@ -106,7 +106,8 @@ bool write_icons(const std::string &dir) {
 // The XPM picture takes a pixel as shown or as not there; half-covered edge pixels count as shown.
 constexpr int XPM_OPAQUE_FROM = 128; // alpha, 0..255
 // The library's XPM reader asks the X server for each colour in a round trip of its own, at every
-// start: the drawing's thousand-odd shades cost 0.4 s there, a small palette a few milliseconds.
+// start: the drawing's 1,088 shades delayed the first frame by 40 ms on an idle server and by
+// about 0.4 s beside other games. 128 colours keep the icon within a few levels of the drawing.
 constexpr size_t XPM_COLOURS = 128;
 // Two characters a pixel: 64 * 64 codes, more than the palette needs.
 static const char XPM_CHARACTERS[] =
