@@ -1,4 +1,4 @@
-// Pictures for tests and benchmarks: screenshots of an X display and picture files read through
+// Pictures for tests and benchmarks: screenshots read from an X server, picture files read through
 // ImageMagick, and the measures the tests hold them to.
 #pragma once
 #include <cstdint>
