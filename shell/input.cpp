@@ -7,6 +7,9 @@ constexpr int PAD_AXES = MAX_JOYSTICK_STICKS * MAX_JOYSTICK_AXIS; // most axes t
 constexpr int DIRECTIONS = 4;                                     // up, down, left, right
 
 static int rest_position[MAX_JOYSTICKS][PAD_AXES]; // on the library's scale, -128..128
+// Pads found pulled out: read as holding nothing, even if a device comes back under the name,
+// since the library still holds the old one.
+static bool gone[MAX_JOYSTICKS];
 // Each pad's controls at the last look of the key waits: buttons in bits 0..31, then the four
 // directions in the order of PlayerKey.
 static uint64_t seen_controls[MAX_JOYSTICKS];
@@ -21,7 +24,7 @@ static const JOYSTICK_AXIS_INFO *pad_axis(int pad, int axis) {
     return nullptr;
 }
 
-static bool pad_found(int pad) { return pad >= 0 && pad < num_joysticks; }
+static bool pad_found(int pad) { return pad >= 0 && pad < num_joysticks && !gone[pad]; }
 
 int pad_push(int pad, int axis) {
     if (!pad_found(pad) || axis >= PAD_AXES) return 0;
@@ -53,6 +56,7 @@ bool pad_leaves(int pad) { return pad_button(pad, PAD_BACK); }
 
 static uint64_t pad_controls(int pad) {
     uint64_t controls = 0;
+    if (!pad_found(pad)) return controls;
     for (int button = 0; button < joy[pad].num_buttons; button++)
         if (joy[pad].button[button].b) controls |= uint64_t(1) << button;
     for (int role = 0; role < DIRECTIONS; role++)
@@ -78,7 +82,7 @@ static int key_for_control(int control) {
 }
 
 bool pad_presses_to_keys() {
-    poll_joystick();
+    poll_pads();
     bool pressed = false;
     for (int pad = 0; pad < num_joysticks; pad++) {
         uint64_t now = pad_controls(pad);
@@ -94,12 +98,14 @@ bool pad_presses_to_keys() {
 }
 
 void forget_pad_presses() {
-    poll_joystick();
+    poll_pads();
     for (int pad = 0; pad < num_joysticks; pad++)
         seen_controls[pad] = pad_controls(pad);
 }
 
 void note_pads_at_rest() {
+    for (bool &pulled_out : gone)
+        pulled_out = false;
     for (int pad = 0; pad < num_joysticks; pad++)
         for (int axis = 0; axis < PAD_AXES; axis++) {
             const JOYSTICK_AXIS_INFO *info = pad_axis(pad, axis);
@@ -115,7 +121,11 @@ void install_pads() {
     note_pads_at_rest();
 }
 
-void poll_pads() { poll_joystick(); }
+void poll_pads() {
+    poll_joystick();
+    for (int pad = 0; pad < num_joysticks; pad++)
+        if (!gone[pad] && !pad_plugged_in(pad)) gone[pad] = true;
+}
 
 void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input) {
     for (int role = 0; role < KEY_ROLE_COUNT; role++) {

@@ -34,7 +34,7 @@ enum PadButton : uint8_t {
 constexpr int PAD_PUSH = 64;
 
 // Takes where every axis of every pad is now as its rest (install_pads does, once the pads are
-// found), and what they hold now as no fresh press.
+// found), every pad as plugged in, and what they hold now as no fresh press.
 void note_pads_at_rest();
 // -1 or +1 while axis number axis of pad is pushed well below or above its rest, else 0. Always
 // 0 for an axis the pad lacks, and for one that rests near an end of its range: a trigger.
@@ -44,6 +44,11 @@ bool pad_button(int pad, int button);
 bool pad_holds(int pad, PlayerKey role);
 // Back, which ends a match as Escape does.
 bool pad_leaves(int pad);
+
+// False once the device of pad number pad is gone (per system: shell/system_*.cpp). The library's
+// Linux driver keeps a pulled-out pad's last state, so a control held at that moment would stay
+// held; a pad found gone is read as holding nothing for the rest of the game.
+bool pad_plugged_in(int pad);
 
 // Puts each fresh press on any pad into the key buffer as the key press it stands for (see
 // key_waiting in shell.h); true when it put one there. Reads the pads first.

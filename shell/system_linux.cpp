@@ -4,11 +4,13 @@
 // After allegro.h, which it needs.
 #include <xalleg.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
+#include "pads.h"
 #include "shell.h"
 
 // The picture drawn by the asset generator and compiled in (null in a build without it).
@@ -59,6 +61,25 @@ bool file_to_disk(FILE *file) { return fsync(fileno(file)) == 0; }
 
 // rename replaces the target in one step, within one file system.
 bool replace_file(const char *from, const char *to) { return rename(from, to) == 0; }
+
+// A pad's device node goes when the pad is pulled out: look where the library's driver opened it
+// (its joy_init: [joystick] joystick_device_N, joystick_device for the first, else
+// /dev/input/jsN or /dev/jsN). Only its driver is asked about; pads laid out by hand, as the
+// unit tests do, are always there.
+bool pad_plugged_in(int pad) {
+    if (!joystick_driver || joystick_driver->id != JOY_TYPE_LINUX_ANALOGUE) return true;
+    char name[32];
+    snprintf(name, sizeof name, "joystick_device_%d", pad);
+    const char *device = get_config_string("joystick", name, nullptr);
+    if (!device && pad == 0) device = get_config_string("joystick", "joystick_device", nullptr);
+    if (device) return access(device, F_OK) == 0;
+    for (const char *pattern : {"/dev/input/js%d", "/dev/js%d"}) {
+        char path[32];
+        snprintf(path, sizeof path, pattern, pad);
+        if (access(path, F_OK) == 0) return true;
+    }
+    return false;
+}
 
 // Storing to a lock-free atomic is all a signal handler may safely do here.
 static_assert(std::atomic<bool>::is_always_lock_free, "close_requested must be signal-safe");

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <string>
 
+#include "pads.h"
 #include "shell.h"
 
 #include <winalleg.h>
@@ -15,6 +16,9 @@
 
 // The library's Windows drivers hold no output back after a copy to the screen.
 void show_frame() {}
+
+// Not known here: the library's Windows driver was not tried with a pad pulled out.
+bool pad_plugged_in(int) { return true; }
 
 std::string player_settings_file() { return std::string(); }
 

@@ -222,8 +222,11 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     press(run, "2", 1500);
 
     push_axis(one, 6, 32767, HELD_IN_MATCH, 300);
+    // Pulled out with LB (raise) down: read as still held, it would raise the stack two rows a
+    // second, the cursor with it.
+    set_button(one, 4, true);
     pull_out(&one);
-    pause_ms(500);
+    pause_ms(1500);
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pulled out", {{LEFT_WELL_X, {3, 5}}}));
     hold(run, "a");
     hold(run, "a");

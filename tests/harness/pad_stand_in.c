@@ -3,7 +3,9 @@
  * or "/dev/jsN", O_RDONLY | O_NONBLOCK), the joystick ioctls, select, reads of js_event records)
  * the FIFOs that STACKSWAP_STAND_IN_PADS names, as "AXES,BUTTONS,PATH;..." for pad 0, 1, ...
  * Pads past the list are not there, so a real device never mixes in. A read that finds the FIFO's
- * writing end closed fails with ENODEV, as the kernel's read does once a pad is pulled out. */
+ * writing end closed fails with ENODEV, as the kernel's read does once a pad is pulled out; and
+ * the game's access() to "/dev/input/jsN" asks after the FIFO, which goes when the pad is pulled
+ * out, as the device node does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -86,6 +88,19 @@ int open(const char *path, int flags, ...) {
     int fd = real_open(pads[number].path, flags, mode);
     if (fd >= 0) pads[number].fd = fd;
     return fd;
+}
+
+int access(const char *path, int mode) {
+    static int (*real_access)(const char *, int);
+    if (!real_access) real_access = (int (*)(const char *, int))dlsym(RTLD_NEXT, "access");
+    int number = joystick_number(path);
+    if (number < 0) return real_access(path, mode);
+    read_pad_list();
+    if (number >= pad_count) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real_access(pads[number].path, mode);
 }
 
 int ioctl(int fd, unsigned long request, ...) {

@@ -64,6 +64,7 @@ void push_axis(const StandInPad &pad, int axis, int value, int held_ms, int sett
 void pull_out(StandInPad *pad) {
     if (pad->fd >= 0) close(pad->fd);
     pad->fd = -1;
+    unlink(pad->path.c_str());
 }
 
 std::vector<std::string> stand_in_environment(const std::vector<StandInPad> &pads) {

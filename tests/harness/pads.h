@@ -27,7 +27,8 @@ bool set_button(const StandInPad &pad, int button, bool down);
 // A press as a player makes it: down, held_ms, up (or back to 0), then settle_ms.
 void press_button(const StandInPad &pad, int button, int held_ms = 150, int settle_ms = 600);
 void push_axis(const StandInPad &pad, int axis, int value, int held_ms = 150, int settle_ms = 600);
-// Closes the writing end: the program's next read fails with ENODEV, as for a pad pulled out.
+// Closes the writing end and removes the FIFO: the program's next read fails with ENODEV and the
+// device is not found any more, as for a pad pulled out.
 void pull_out(StandInPad *pad);
 // Environment entries ("NAME=value") for a program that is to find these pads, in this order, as
 // its joystick devices, and no other.

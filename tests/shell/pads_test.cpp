@@ -1,8 +1,11 @@
 // The pads' mapping: rest positions, triggers, the wobble margin, small pads, two pads, the keys
-// and a pad together, a pad the library no longer has, and the key presses pads make outside a
-// match.
+// and a pad together, a pad the library no longer has, a pad whose device is pulled out, and the
+// key presses pads make outside a match.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,54 @@ TEST_F(Pads, APlayerWithoutAPadHasTheKeys) {
                   std::vector<uint8_t>(want, want + KEY_ROLE_COUNT));
         EXPECT_EQ(input.leave, 0);
     }
+}
+
+// The library's Linux driver as the presence check sees it, with pad 0's device a file of the
+// test's own; put back as it was however the test ends.
+struct LinuxDriverWithDevice {
+    JOYSTICK_DRIVER driver = {};
+    JOYSTICK_DRIVER *was = joystick_driver;
+    char device[32] = "/tmp/stackswap-pad-XXXXXX";
+    LinuxDriverWithDevice() {
+        driver.id = JOY_TYPE_LINUX_ANALOGUE;
+        driver.poll = [] { return 0; }; // the state stays as the test lays it
+        close(mkstemp(device));
+        set_config_string("joystick", "joystick_device_0", device);
+        joystick_driver = &driver;
+    }
+    ~LinuxDriverWithDevice() {
+        joystick_driver = was;
+        set_config_string("joystick", "joystick_device_0", nullptr);
+        unlink(device);
+    }
+};
+
+// The driver keeps a pulled-out pad's last state: what it held must let go, and stay let go when
+// a device appears again under the name, since the library still reads the old one.
+TEST_F(Pads, APadPulledOutWhileHoldingLetsGo) {
+    LinuxDriverWithDevice linux_pad;
+    lay_out_xbox_pad(0);
+    note_pads_at_rest();
+    set_test_button(0, PAD_LB, true);
+    set_test_axis(0, PAD_DPAD_X, 32767);
+    poll_pads();
+    EXPECT_EQ(held_by(0), "RA");
+
+    unlink(linux_pad.device);
+    poll_pads();
+    EXPECT_EQ(held_by(0), "");
+    const uint8_t keys[KEY_ROLE_COUNT] = {KEY_UP,    KEY_DOWN,   KEY_LEFT,
+                                          KEY_RIGHT, KEY_RSHIFT, KEY_RCONTROL};
+    key[KEY_RCONTROL] = 1;
+    PlayerInput input;
+    read_player_input(0, keys, &input);
+    EXPECT_EQ(input.held[KEY_ROLE_RAISE], 1) << "the keys go on";
+    EXPECT_EQ(input.held[KEY_ROLE_RIGHT], 0);
+    EXPECT_FALSE(pad_presses_to_keys());
+
+    close(open(linux_pad.device, O_CREAT | O_WRONLY, 0600));
+    poll_pads();
+    EXPECT_EQ(held_by(0), "");
 }
 
 // The key presses waiting in the buffer, as readkey() values, emptying it.
