@@ -31,11 +31,13 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || form
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
-# of the whole-program tests.
+# of the whole-program tests. At a lower priority than the Windows stage, whose cross-build then
+# ends sooner and whose Wine sessions, which leave the processor mostly idle, start sooner; this
+# build fills that time.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
+nice -n 10 cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
-    UBSAN_OPTIONS=print_stacktrace=1 ctest -L unit -j"$(nproc)" --output-on-failure)
+    UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 ctest -L unit -j"$(nproc)" --output-on-failure)
 
 echo "== the whole suite"
 cd build

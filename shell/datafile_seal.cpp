@@ -24,7 +24,7 @@ bool datafile_sealed(const char *path) {
     struct stat about;
     bool ok = fstat(fileno(file), &about) == 0 && S_ISREG(about.st_mode) &&
               about.st_size >= DATAFILE_SEAL_SIZE &&
-              about.st_size - DATAFILE_SEAL_SIZE <= UINT32_MAX;
+              int64_t(about.st_size) - DATAFILE_SEAL_SIZE <= int64_t(UINT32_MAX);
     uLong crc = crc32(0L, Z_NULL, 0);
     long left = ok ? static_cast<long>(about.st_size) - DATAFILE_SEAL_SIZE : 0;
     const uint32_t length = static_cast<uint32_t>(left);
