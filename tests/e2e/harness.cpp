@@ -84,10 +84,23 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
     return false;
 }
 
+bool wait_for_menu(const GameRun &run, int timeout_ms) {
+    // The line of the library's 8-pixel font that starts unhighlighted.
+    Image line;
+    if (!reference_text(-1, 136, 382, "[ESC] Exit the Game", false, &line)) return false;
+    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(200)) {
+        Image shot;
+        if (shoot(run, "menu", &shot) && text_match(shot, line, WHITE, 0, 378, 640, 48).found > 0.8)
+            return true;
+    }
+    return false;
+}
+
 void start_at_menu(GameRun *run, const std::string &program) {
     std::string why;
     ASSERT_TRUE(start_game_run(run, program, game_folder("run"), &why)) << why;
     press(*run, "space");
+    ASSERT_TRUE(wait_for_menu(*run)) << "no menu after the title";
 }
 
 void press(const GameRun &run, const std::string &key, int settle_ms) {

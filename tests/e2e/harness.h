@@ -64,8 +64,12 @@ struct GameRun {
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});
+// Waits until the menu shows: beside other tests it can come seconds after its key, and a key
+// sent before it is flushed with the last screen's keys.
+bool wait_for_menu(const GameRun &run, int timeout_ms = 15000);
 // The common start of a session: program in a fresh folder "run" with blocks.dat, its title
-// left for the menu. A fatal failure when it does not start: call it in ASSERT_NO_FATAL_FAILURE.
+// left for the menu, which shows. A fatal failure when it does not start: call it in
+// ASSERT_NO_FATAL_FAILURE.
 void start_at_menu(GameRun *run, const std::string &program);
 // One key press to the game, then a pause long enough for the game to act on it and be
 // waiting again (screens empty the key buffer before they wait, so a press must not come early).

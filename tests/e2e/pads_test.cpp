@@ -219,6 +219,7 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
     press(run, "space");
+    ASSERT_TRUE(wait_for_menu(run));
     press(run, "2", 1500);
 
     push_axis(one, 6, 32767, HELD_IN_MATCH, 300);
