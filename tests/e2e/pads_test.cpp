@@ -1,5 +1,7 @@
 // Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
 // with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one.
+#include <algorithm>
+
 #include "harness.h"
 #include "harness/pads.h"
 
@@ -85,11 +87,20 @@ int highlighted_line(const Image &menu) {
     return found;
 }
 
+// Whether the text shows within 10 s: beside other tests a screen can come late, and the next
+// press must not come before it.
 bool shows_text(const GameRun &run, const std::string &name, int font, int centre_x, int y,
                 bool middle, const std::string &text, Rgb colour) {
-    Image shot;
-    return shoot(run, name, &shot) &&
-           text_shown(shot, font, centre_x, y, middle, text, colour) > 0.8;
+    Image reference;
+    if (!reference_text(font, centre_x, y, text, middle, &reference)) return false;
+    int top = std::max(middle ? y - 24 : y - 4, 0);
+    for (int64_t until = now_ms() + 10000; now_ms() < until; pause_ms(200)) {
+        Image shot;
+        if (shoot(run, name, &shot) &&
+            text_match(shot, reference, colour, 0, top, 640, std::min(48, 480 - top)).found > 0.8)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
