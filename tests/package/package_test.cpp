@@ -111,15 +111,16 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     ASSERT_EQ(status, 0) << log;
 
     // lintian's findings, as ./package.sh printed them: no error, and every warning explained
-    // in the README.
-    std::string readme = read_file(source_dir() + "/README.md");
+    // where the install is described.
+    std::string readme = read_file(source_dir() + "/docs/install.md");
     for (const std::string &line : lines_of(log.substr(log.find("== lintian")))) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
         if (line.rfind("W: ", 0) != 0) continue;
         std::istringstream words(line.substr(3));
         std::string package, tag;
         words >> package >> tag;
-        EXPECT_NE(readme.find(tag), std::string::npos) << "not explained in README.md: " << line;
+        EXPECT_NE(readme.find(tag), std::string::npos)
+            << "not explained in docs/install.md: " << line;
     }
 
     std::string deb;
