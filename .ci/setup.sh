@@ -12,11 +12,37 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    apt_update
+    apt_install "${missing[@]}"
+}
+
+apt_install() { apt_get install -y -qq --no-install-recommends "$@"; }
+
+# How long apt waits for dpkg's lock, in seconds: an unattended upgrade or a software centre
+# holds it for minutes on ordinary machines, and failing at once stopped whole test runs.
+apt_lock_wait=600
+
+# apt-get as root (through sudo otherwise), waiting for dpkg's lock rather than failing.
+apt_get() {
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo=sudo
-    echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+        apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" "$@"
+}
+
+# update takes the lists' lock, which apt's timeout does not cover, so it tries again while
+# another program holds that lock.
+apt_update() {
+    local deadline=$((SECONDS + apt_lock_wait)) out
+    until out=$(apt_get update -qq 2>&1); do
+        if ! grep -q "Could not get lock" <<<"$out" || [ "$SECONDS" -ge "$deadline" ]; then
+            printf '%s\n' "$out" >&2
+            return 1
+        fi
+        sleep 5
+    done
+    [ -z "$out" ] || printf '%s\n' "$out"
 }
 
 # With target names, builds only those (play.sh needs neither the tests nor the benchmarks).

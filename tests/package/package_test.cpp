@@ -16,6 +16,9 @@ namespace {
 
 const std::string ID = "org.stackswap.StackSwap";
 const std::string PLAYER = "nobody";
+// apt waits for dpkg's lock, as the set-up's apt does, rather than failing while another
+// program (an unattended upgrade, a software centre) holds it.
+const std::string APT_GET = "DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 ";
 
 std::string source_dir() { return STACKSWAP_SOURCE_DIR; }
 
@@ -99,8 +102,7 @@ struct Installed : E2e {
     }
     void TearDown() override {
         stop_everything();
-        if (installed)
-            shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000);
+        if (installed) shell(APT_GET + "purge -y -q stackswap", 120000);
     }
 };
 
@@ -130,8 +132,7 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     deb = lines_of(deb).back();
     std::string out;
     installed = true;
-    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get install -y -q " + deb, 180000, &out), 0)
-        << out;
+    ASSERT_EQ(shell(APT_GET + "install -y -q " + deb, 180000, &out), 0) << out;
     std::string files;
     ASSERT_EQ(shell("dpkg -L stackswap", 5000, &files), 0) << files;
 
@@ -169,9 +170,7 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
     EXPECT_STREQ(target, "/usr/share/games/stackswap/blocks.dat");
 
-    ASSERT_EQ(shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q stackswap", 120000, &out),
-              0)
-        << out;
+    ASSERT_EQ(shell(APT_GET + "purge -y -q stackswap", 120000, &out), 0) << out;
     installed = false;
     EXPECT_NE(shell("dpkg-query -W -f='${Status}' stackswap | grep -q 'ok installed'", 5000), 0);
     // Shared folders (/usr/games, /usr/share/icons/...) stay; every file and every folder of

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The set-up's apt waits for dpkg's lock: while another process holds it as apt itself does (a
+# POSIX fcntl lock on lock-frontend; flock takes a kind apt does not see), installing and purging
+# a small package of the test's own waits for the lock, then succeeds. Needs root: status 77,
+# which CTest reports as skipped, otherwise.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$top/.ci/setup.sh"
+[ "$(id -u)" -eq 0 ] || { echo "installs a package: run as root"; exit 77; }
+
+hold=6 # seconds; other programs on the machine may want the lock too
+probe=stackswap-lock-probe
+work=$(mktemp -d)
+holder=""
+cleanup() {
+    [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
+    dpkg-query -W "$probe" >/dev/null 2>&1 && apt_get purge -y -qq "$probe" >/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A package that installs nothing but its own folder of documents, so no download is needed.
+mkdir -p "$work/root/DEBIAN" "$work/root/usr/share/doc/$probe"
+cat >"$work/root/DEBIAN/control" <<EOF
+Package: $probe
+Version: 1.0
+Architecture: all
+Maintainer: The StackSwap developers <stackswap@localhost>
+Description: probe of the StackSwap tests' wait for dpkg's lock
+ Installed and purged by tests/package/apt_lock_test.sh.
+EOF
+dpkg-deb --root-owner-group --build "$work/root" "$work/$probe.deb" >/dev/null
+
+# Takes dpkg's frontend lock as apt does and holds it for $hold seconds from when it has it;
+# waits (it may queue behind another program's apt) until it has it.
+hold_lock() {
+    rm -f "$work/held"
+    python3 -c '
+import fcntl, os, sys, time
+fd = os.open("/var/lib/dpkg/lock-frontend", os.O_RDWR | os.O_CREAT, 0o640)
+fcntl.lockf(fd, fcntl.LOCK_EX)
+open(sys.argv[1], "w").write(str(time.time()))
+time.sleep(float(sys.argv[2]))
+' "$work/held" "$hold" &
+    holder=$!
+    local deadline=$((SECONDS + 300))
+    until [ -s "$work/held" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the lock was not free within 300 s"
+        kill -0 "$holder" 2>/dev/null || fail "the lock holder ended"
+        sleep 0.1
+    done
+}
+
+# Runs the step "$@" under a held lock: it must fail at once without the wait (so the lock is
+# really held), succeed with it, end after the lock's holder let go, and say it waited for it.
+under_lock() {
+    local what="$1"
+    shift
+    hold_lock
+    if apt_lock_wait=0 "$@" >"$work/at-once.log" 2>&1; then
+        fail "$what without a wait succeeded while the lock was held"
+    fi
+    grep -q "held by process $holder" "$work/at-once.log" ||
+        fail "$what without a wait failed for another reason: $(cat "$work/at-once.log")"
+    kill -0 "$holder" 2>/dev/null || fail "the lock was let go before $what began"
+    local started=$SECONDS
+    "$@" >"$work/step.log" 2>&1 || fail "$what failed: $(cat "$work/step.log")"
+    kill -0 "$holder" 2>/dev/null && fail "$what ended while the lock was still held"
+    wait "$holder"
+    holder=""
+    echo "$what waited and succeeded in $((SECONDS - started)) s"
+}
+
+install_probe() { apt_install "$work/$probe.deb"; }
+purge_probe() { apt_get purge -y -qq "$probe"; }
+
+under_lock "installing as the set-up installs" install_probe
+dpkg-query -W -f='${Status}' "$probe" | grep -q "install ok installed" || fail "$probe not installed"
+under_lock "purging" purge_probe
+dpkg-query -W "$probe" >/dev/null 2>&1 && fail "$probe still known to dpkg after the purge"
+echo "PASS"
