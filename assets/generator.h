@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-// The entries of blocks.dat by name, from the game's list; the generator writes one file for each.
-enum AssetEntry {
-#define CATALOGUE_ENTRY(name, ...) name,
-#include "shell/catalogue.def"
-#undef CATALOGUE_ENTRY
-    ASSET_COUNT
-};
+// The entries of blocks.dat by name (AssetEntry), from the game's list; the generator writes one
+// file for each.
+#include "shell/catalogue_entries.h"
 
 // A picture ready for the datafile: 24-bit pixels, with `masked` pixels in the mask colour.
 struct Picture {

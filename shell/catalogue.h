@@ -3,14 +3,7 @@
 #pragma once
 #include <allegro.h>
 
-// Entry numbers of blocks.dat, from the list in catalogue.def; code names an entry only through
-// these.
-enum AssetEntry {
-#define CATALOGUE_ENTRY(name, ...) name,
-#include "catalogue.def"
-#undef CATALOGUE_ENTRY
-    ASSET_COUNT
-};
+#include "catalogue_entries.h"
 
 struct CatalogueEntry {
     const char *name; // the NAME property the entry carries in blocks.dat
