@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "recording.h"
 
 namespace {
 
@@ -205,17 +206,14 @@ TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     ASSERT_TRUE(copy_file(DRUMS_ONLY_PROGRAM, player));
     chmod(player.c_str(), 0755);
     std::string sound = fresh_folder("sound");
-    ASSERT_TRUE(
-        write_file(sound + "/asound.conf", "pcm.!default { type file; slave.pcm \"null\"; file \"" +
-                                               sound + "/output.raw\"; format \"raw\" }\n"));
+    std::string alsa = recording_alsa_environment(sound, sound + "/output.raw");
+    ASSERT_FALSE(alsa.empty()) << "cannot write asound.conf";
     XServer x;
     std::string why;
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
     Process drums;
-    ASSERT_TRUE(
-        run_program(&drums, player, game_folder("music"), x.display,
-                    {"STACKSWAP_MIDI_ENTRY=10", "STACKSWAP_SECONDS=4",
-                     "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf"}));
+    ASSERT_TRUE(run_program(&drums, player, game_folder("music"), x.display,
+                            {"STACKSWAP_MIDI_ENTRY=10", "STACKSWAP_SECONDS=4", alsa}));
     ASSERT_TRUE(wait_exit(&drums, 30000));
     std::string log = read_file(drums.stdout_path);
     EXPECT_EQ(drums.status, 0) << read_file(drums.stderr_path);

@@ -23,7 +23,7 @@ struct RecordedRun {
     std::string output; // the recording
 };
 
-// Starts the program from a copy beside the build's allegro.cfg (with the session test's short
+// Starts the program from a copy beside the build's allegro.cfg (with the recordings' short
 // ALSA fragment, which keeps the file output in real time) and patch set, with HOME at home.
 void start_recorded(const std::string &name, const std::string &home, RecordedRun *run) {
     std::string bin = fresh_folder(name + "-bin");
@@ -33,18 +33,15 @@ void start_recorded(const std::string &name, const std::string &home, RecordedRu
     ASSERT_EQ(symlink((build_dir() + "/patches.dat").c_str(), (bin + "/patches.dat").c_str()), 0);
     std::string settings = read_file(build_dir() + "/allegro.cfg");
     ASSERT_FALSE(settings.empty()) << "no allegro.cfg in the build";
-    ASSERT_TRUE(write_file(bin + "/allegro.cfg", settings + "\n[sound]\nalsa_fragsize = 441\n"));
+    ASSERT_TRUE(write_file(bin + "/allegro.cfg", settings + RECORDING_SOUND_SETTINGS));
     std::string sound = fresh_folder(name + "-sound");
     run->output = sound + "/output.raw";
-    ASSERT_TRUE(write_file(sound + "/asound.conf", "pcm.!default { type file; slave.pcm \"null\"; "
-                                                   "file \"" +
-                                                       run->output + "\"; format \"raw\" }\n"));
+    std::string alsa = recording_alsa_environment(sound, run->output);
+    ASSERT_FALSE(alsa.empty()) << "cannot write asound.conf";
     std::string why;
     ASSERT_TRUE(start_x_server(&run->x, &why)) << why;
-    ASSERT_TRUE(run_program(
-        &run->game, program, game_folder(name + "-play"), run->x.display,
-        {"HOME=" + home,
-         "ALLEGRO=", "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf"}));
+    ASSERT_TRUE(run_program(&run->game, program, game_folder(name + "-play"), run->x.display,
+                            {"HOME=" + home, "ALLEGRO=", alsa}));
 }
 
 // Ends the run as a log-out does and reads what it recorded.

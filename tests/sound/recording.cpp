@@ -9,6 +9,25 @@
 
 using Complex = std::complex<double>;
 
+const char *const RECORDING_SOUND_SETTINGS = "\n[sound]\nalsa_fragsize = 441\n";
+
+std::string recording_alsa_environment(const std::string &folder, const std::string &output) {
+    std::string path = folder + "/asound.conf";
+    FILE *file = fopen(path.c_str(), "w");
+    if (!file) return "";
+    // The null device by type, not by name: the name "null" is defined in the system's files.
+    bool written = fprintf(file,
+                           "pcm.!default {\n"
+                           "    type file\n"
+                           "    slave.pcm { type null }\n"
+                           "    file \"%s\"\n"
+                           "    format \"raw\"\n"
+                           "}\n",
+                           output.c_str()) > 0;
+    if (fclose(file) != 0 || !written) return "";
+    return "ALSA_CONFIG_PATH=" + path;
+}
+
 bool load_recording(const std::string &path, Recording *recording) {
     recording->left.clear();
     recording->right.clear();

@@ -7,6 +7,19 @@
 
 constexpr int RECORDING_RATE = 44100; // frames per second of the recording
 
+// What a recorded program's allegro.cfg adds: 10 ms fragments. The null device behind the file
+// has no clock and takes whatever it is given; with these small fragments the library hands it
+// data in real time. Without them the file fills 2.3 times faster than real time, and the music
+// comes out stretched and 2-3 LU too quiet; with them the recording matched a paced PipeWire null
+// sink within 0.2 LU.
+extern const char *const RECORDING_SOUND_SETTINGS;
+
+// Writes folder/asound.conf, which turns ALSA's default output into the raw file output, and
+// returns the environment entry that makes it ALSA's only configuration; "" when it cannot be
+// written. Only that file: a system's configuration read before it (PipeWire's ALSA plugin, for
+// one) would otherwise take the default output, and nothing would be recorded.
+std::string recording_alsa_environment(const std::string &folder, const std::string &output);
+
 // Stereo, as the library's mixer wrote it, each value centred on 0 (-32768..32767).
 struct Recording {
     std::vector<float> left;

@@ -48,19 +48,15 @@ bool make_stage(const std::string &name, const std::string &program, Stage *stag
         return *why = "cannot link patches.dat", false;
     std::string settings = read_file(build_dir() + "/allegro.cfg");
     if (settings.empty()) return *why = "no allegro.cfg in the build", false;
-    settings += "\n[sound]\n# 10 ms fragments: the null device then takes data in real time.\n"
-                "alsa_fragsize = 441\n";
-    if (!write_file(bin + "/allegro.cfg", settings))
+    if (!write_file(bin + "/allegro.cfg", settings + RECORDING_SOUND_SETTINGS))
         return *why = "cannot write allegro.cfg", false;
     stage->play = game_folder(name + "-play");
     if (!file_exists(stage->play + "/blocks.dat")) return *why = "cannot copy blocks.dat", false;
     std::string sound = fresh_folder(name + "-sound");
     stage->output = sound + "/output.raw";
-    std::string alsa = "pcm.!default { type file; slave.pcm \"null\"; file \"" + stage->output +
-                       "\"; format \"raw\" }\n";
-    if (!write_file(sound + "/asound.conf", alsa)) return *why = "cannot write asound.conf", false;
-    stage->environment = {"ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + sound + "/asound.conf",
-                          "ALLEGRO=" + bin};
+    std::string alsa = recording_alsa_environment(sound, stage->output);
+    if (alsa.empty()) return *why = "cannot write asound.conf", false;
+    stage->environment = {alsa, "ALLEGRO=" + bin};
     return true;
 }
 
