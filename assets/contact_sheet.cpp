@@ -6,7 +6,7 @@
 #include "generator.h"
 
 static void label(cairo_t *cr, double x, double y, const char *text) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_face(cr, face(SANS_BOLD_FACE));
     cairo_set_font_size(cr, 13);
     cairo_set_source_rgb(cr, 0.75, 0.78, 0.9);
     cairo_move_to(cr, x, y);
@@ -193,8 +193,7 @@ static void mock_menu(cairo_t *cr, const AllAssets &a, double x, double y) {
     show(cr, a.pictures[MENU_BMP], x, y);
     static const char *lines[3] = {"[1] One Player Game", "[2] Two Player Game",
                                    "[ESC] Exit the Game"};
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL,
-                           CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, face(SANS_MONO_FACE));
     cairo_set_font_size(cr, 10);
     for (int i = 0; i < 3; i++) {
         if (i == 1)

@@ -28,6 +28,13 @@ Picture picture_from_surface(cairo_surface_t *surface, bool masked, uint32_t bac
 cairo_surface_t *surface_from_picture(const Picture &picture, bool mask_transparent);
 bool is_mask(const Picture &picture, int x, int y);
 
+const char *const SANS_BOLD_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const char *const SANS_MONO_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+// A cairo face for a typeface file, loaded once and kept for the run: never through a font
+// lookup, so the build draws the same glyphs on every machine that has the packages (and
+// fontconfig, which leaks what it looks up, is never started).
+cairo_font_face_t *face(const char *path);
+
 // Pictures of the catalogue.
 Picture draw_title();
 Picture draw_tiles();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "generator.h"
 
@@ -35,17 +36,14 @@ static const Rgb BLOCK_COLOURS[6] = {rgb(20, 20, 40),   rgb(236, 62, 70),  rgb(2
 static const Rgb NIGHT = rgb(12, 12, 30); // the darkest blue behind everything
 
 static const char *DISPLAY_FACE = "/usr/share/fonts/opentype/bebas-neue/BebasNeue-Regular.otf";
-static const char *SANS_BOLD_FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// cairo faces for the typefaces, loaded once from their files (never through a font lookup,
-// so the build draws the same glyphs on every machine that has the packages).
-static cairo_font_face_t *face(const char *path) {
+cairo_font_face_t *face(const char *path) {
     static FT_Library library;
     static const char *paths[4];
     static cairo_font_face_t *faces[4];
     if (!library) FT_Init_FreeType(&library);
     for (int i = 0; i < 4; i++) {
-        if (paths[i] == path) return faces[i];
+        if (paths[i] && strcmp(paths[i], path) == 0) return faces[i];
         if (!paths[i]) {
             FT_Face ft;
             if (FT_New_Face(library, path, 0, &ft)) {
@@ -491,6 +489,7 @@ Picture draw_match_background() {
     cairo_set_source(cr, top);
     cairo_rectangle(cr, 0, 0, 640, 48);
     cairo_fill(cr);
+    cairo_pattern_destroy(top);
     // The two blocks trading places between the wells, under the clock.
     draw_swap_motif(cr, 320, 300, 40, 1, 5);
     cairo_destroy(cr);
