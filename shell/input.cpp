@@ -2,6 +2,7 @@
 // same code serves every system the library has a joystick driver for), and the one place where
 // a player's record is filled from the keys and the pad.
 #include "pads.h"
+#include "system.h"
 
 constexpr int PAD_AXES = MAX_JOYSTICK_STICKS * MAX_JOYSTICK_AXIS; // most axes the library keeps
 constexpr int DIRECTIONS = 4;                                     // up, down, left, right

@@ -91,31 +91,12 @@ void rest_unless_closed(int ms);
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
 
-// Services that differ by system: one file each, shell/system_linux.cpp and
-// shell/system_windows.cpp, chosen by the build.
+// The services that differ by system and that the game's folders call; the others are in the
+// shell's private system.h. One file per concern per system, chosen by the build.
 
 // Sends the frame just copied to the screen on its way at once; call it right after every copy
 // to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
 void show_frame();
-// The player's own file of the library's settings, where the library itself looks for one
-// (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
-std::string player_settings_file();
-// Before allegro_init: the class and the icon the desktop knows the game's window by.
-void set_window_class_and_icon();
-// After the screen mode is set: the window's title and class also on the window that a
-// full-screen driver made for itself.
-void name_full_screen_window();
-
-// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
-// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
-// the .exe, so the game can sit in a place the player may not write to.
-void enter_datafile_folder();
-// That folder as a message names it: "the working directory" on Linux.
-const char *datafile_place();
-// Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
-// saying why it cannot be used. On Linux the launcher has done that; on Windows it is
-// %APPDATA%\StackSwap, made when missing.
-const char *enter_player_folder();
 
 // Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
 // false with errno set when it cannot.
@@ -123,6 +104,3 @@ bool file_to_disk(FILE *file);
 // Puts the file at from in the place of the file at to in one step, so that a crash leaves one
 // or the other whole; false with errno set when it cannot.
 bool replace_file(const char *from, const char *to);
-
-// Has the system's requests to end the program set close_requested, as the close button does.
-void catch_end_requests();

@@ -12,6 +12,7 @@
 
 #include "pads.h"
 #include "shell.h"
+#include "system.h"
 
 // The picture drawn by the asset generator and compiled in (null in a build without it).
 extern "C" const char *const *const window_icon;

@@ -9,6 +9,7 @@
 
 #include "pads.h"
 #include "shell.h"
+#include "system.h"
 
 #include <winalleg.h>
 
