@@ -57,9 +57,14 @@ enum PlayerKey {
     KEY_ROLE_COUNT
 };
 
+// A press is fresh from the tick it is found down until take_press takes it. Once taken, the
+// control must be seen up by take_press before its next press is fresh: a control the well did
+// not look at while it was up keeps its taken press.
 struct PlayerInput {
-    uint8_t held[KEY_ROLE_COUNT]; // 1 while the control's key or the player's pad has it down
-    uint8_t leave;                // 1 while Escape or the pad's Back is down: the match ends
+    uint8_t held[KEY_ROLE_COUNT];    // 1 while the control's key or the player's pad has it down
+    uint8_t pressed[KEY_ROLE_COUNT]; // 1 while held with a press not yet taken
+    uint8_t taken[KEY_ROLE_COUNT];   // 1 once a press is taken, until a take finds the control up
+    uint8_t leave;                   // 1 while Escape or the pad's Back is down: the match ends
 };
 
 // Finds the pads through the library's joystick driver; call after the keyboard. Without a pad
@@ -68,8 +73,17 @@ void install_pads();
 // Reads every pad's state once; the well does it at the start of each tick.
 void poll_pads();
 // Fills one player's record for this tick from keys (the player's scancodes in PlayerKey order)
-// and pad number pad (0 plays the left well), as poll_pads last read it.
+// and pad number pad (0 plays the left well), as poll_pads last read it. The record carries what
+// was taken over from the last tick: start a match's records zeroed.
 void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input);
+// True when the control has a fresh press, which it then no longer has; a control found up is
+// ready for its next press.
+bool take_press(PlayerInput *input, PlayerKey role);
+
+// The developer's keys in a match: V waits for the retrace before each frame, B draws a frame in
+// every pass of the loop, with or without a tick.
+bool retrace_key_held();
+bool every_pass_key_held();
 
 // Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
 // window's close button ends it promptly. The pads count here too: each fresh press on a pad is
