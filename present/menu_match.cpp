@@ -123,7 +123,7 @@ static void draw_match_frame(MatchRound *round) {
     draw_wells();
     draw_scoreboard(round->back_buffer, round->match_background);
     draw_popups(round->back_buffer);
-    if (key[KEY_V]) vsync();
+    if (retrace_key_held()) vsync();
     blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
 }
@@ -135,7 +135,7 @@ bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
         run_tick(round);
         ran = true;
     }
-    if (!ran && !key[KEY_B]) return false;
+    if (!ran && !every_pass_key_held()) return false;
     draw_match_frame(round);
     return true;
 }

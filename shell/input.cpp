@@ -2,6 +2,7 @@
 // same code serves every system the library has a joystick driver for), and the one place where
 // a player's record is filled from the keys and the pad.
 #include "pads.h"
+#include "system.h"
 
 constexpr int PAD_AXES = MAX_JOYSTICK_STICKS * MAX_JOYSTICK_AXIS; // most axes the library keeps
 constexpr int DIRECTIONS = 4;                                     // up, down, left, right
@@ -131,6 +132,21 @@ void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerIn
     for (int role = 0; role < KEY_ROLE_COUNT; role++) {
         bool key_down = keys[role] < KEY_MAX && key[keys[role]];
         input->held[role] = key_down || pad_holds(pad, PlayerKey(role));
+        input->pressed[role] = input->held[role] && !input->taken[role];
     }
     input->leave = key[KEY_ESC] || pad_leaves(pad);
 }
+
+bool take_press(PlayerInput *input, PlayerKey role) {
+    if (!input->held[role]) {
+        input->taken[role] = 0;
+        return false;
+    }
+    bool fresh = input->pressed[role];
+    input->pressed[role] = 0;
+    input->taken[role] = 1;
+    return fresh;
+}
+
+bool retrace_key_held() { return key[KEY_V]; }
+bool every_pass_key_held() { return key[KEY_B]; }

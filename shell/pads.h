@@ -45,11 +45,6 @@ bool pad_holds(int pad, PlayerKey role);
 // Back, which ends a match as Escape does.
 bool pad_leaves(int pad);
 
-// False once the device of pad number pad is gone (per system: shell/system_*.cpp). The library's
-// Linux driver keeps a pulled-out pad's last state, so a control held at that moment would stay
-// held; a pad found gone is read as holding nothing for the rest of the game.
-bool pad_plugged_in(int pad);
-
 // Puts each fresh press on any pad into the key buffer as the key press it stands for (see
 // key_waiting in shell.h); true when it put one there. Reads the pads first.
 bool pad_presses_to_keys();

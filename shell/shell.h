@@ -57,9 +57,14 @@ enum PlayerKey {
     KEY_ROLE_COUNT
 };
 
+// A press is fresh from the tick it is found down until take_press takes it. Once taken, the
+// control must be seen up by take_press before its next press is fresh: a control the well did
+// not look at while it was up keeps its taken press.
 struct PlayerInput {
-    uint8_t held[KEY_ROLE_COUNT]; // 1 while the control's key or the player's pad has it down
-    uint8_t leave;                // 1 while Escape or the pad's Back is down: the match ends
+    uint8_t held[KEY_ROLE_COUNT];    // 1 while the control's key or the player's pad has it down
+    uint8_t pressed[KEY_ROLE_COUNT]; // 1 while held with a press not yet taken
+    uint8_t taken[KEY_ROLE_COUNT];   // 1 once a press is taken, until a take finds the control up
+    uint8_t leave;                   // 1 while Escape or the pad's Back is down: the match ends
 };
 
 // Finds the pads through the library's joystick driver; call after the keyboard. Without a pad
@@ -68,8 +73,17 @@ void install_pads();
 // Reads every pad's state once; the well does it at the start of each tick.
 void poll_pads();
 // Fills one player's record for this tick from keys (the player's scancodes in PlayerKey order)
-// and pad number pad (0 plays the left well), as poll_pads last read it.
+// and pad number pad (0 plays the left well), as poll_pads last read it. The record carries what
+// was taken over from the last tick: start a match's records zeroed.
 void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input);
+// True when the control has a fresh press, which it then no longer has; a control found up is
+// ready for its next press.
+bool take_press(PlayerInput *input, PlayerKey role);
+
+// The developer's keys in a match: V waits for the retrace before each frame, B draws a frame in
+// every pass of the loop, with or without a tick.
+bool retrace_key_held();
+bool every_pass_key_held();
 
 // Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
 // window's close button ends it promptly. The pads count here too: each fresh press on a pad is
@@ -91,31 +105,12 @@ void rest_unless_closed(int ms);
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
 
-// Services that differ by system: one file each, shell/system_linux.cpp and
-// shell/system_windows.cpp, chosen by the build.
+// The services that differ by system and that the game's folders call; the others are in the
+// shell's private system.h. One file per concern per system, chosen by the build.
 
 // Sends the frame just copied to the screen on its way at once; call it right after every copy
 // to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
 void show_frame();
-// The player's own file of the library's settings, where the library itself looks for one
-// (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
-std::string player_settings_file();
-// Before allegro_init: the class and the icon the desktop knows the game's window by.
-void set_window_class_and_icon();
-// After the screen mode is set: the window's title and class also on the window that a
-// full-screen driver made for itself.
-void name_full_screen_window();
-
-// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
-// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
-// the .exe, so the game can sit in a place the player may not write to.
-void enter_datafile_folder();
-// That folder as a message names it: "the working directory" on Linux.
-const char *datafile_place();
-// Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
-// saying why it cannot be used. On Linux the launcher has done that; on Windows it is
-// %APPDATA%\StackSwap, made when missing.
-const char *enter_player_folder();
 
 // Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
 // false with errno set when it cannot.
@@ -123,6 +118,3 @@ bool file_to_disk(FILE *file);
 // Puts the file at from in the place of the file at to in one step, so that a crash leaves one
 // or the other whole; false with errno set when it cannot.
 bool replace_file(const char *from, const char *to);
-
-// Has the system's requests to end the program set close_requested, as the close button does.
-void catch_end_requests();

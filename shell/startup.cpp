@@ -8,6 +8,7 @@
 
 #include "datafile_seal.h"
 #include "shell.h"
+#include "system.h"
 
 std::atomic<uint32_t> tick_count{0};
 int white;

@@ -9,7 +9,6 @@
 Player *players;
 uint8_t player_count;
 BITMAP *block_tiles[BLOCK_COLOURS + 1];
-uint8_t key_latch[256];
 
 constexpr int FIRST_STACK_ROW = 6;    // the starting stack fills rows 6..12
 constexpr int TILE_STRIP_WIDTH = 640; // pixels of the tile strip that are looked at
@@ -94,7 +93,6 @@ void create_players(uint8_t count) {
         memcpy(players[i].keys, count == 1 ? solo_keys : duo_keys[i], KEY_ROLE_COUNT);
         players[i].score = 0;
     }
-    memset(key_latch, 0, sizeof key_latch);
     player_count = count;
     // The second player's stack comes first from the random sequence.
     for (int i = count - 1; i >= 0; i--) {

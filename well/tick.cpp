@@ -2,23 +2,7 @@
 #include "shell/shell.h"
 #include "steps.h"
 
-static bool pressed_once(uint8_t scancode, bool down) {
-    if (!down) {
-        key_latch[scancode] = 0;
-        return false;
-    }
-    bool fresh = key_latch[scancode] == 0;
-    key_latch[scancode] = 1;
-    return fresh;
-}
-
-bool key_pressed_once(uint8_t scancode) {
-    return pressed_once(scancode, scancode < KEY_MAX && key[scancode]);
-}
-
-bool key_pressed_once(const Player *player, PlayerKey role) {
-    return pressed_once(player->keys[role], player->input.held[role]);
-}
+bool key_pressed_once(Player *player, PlayerKey role) { return take_press(&player->input, role); }
 
 // At most one move per tick; controls after the one that moved keep their presses for later ticks.
 void cursor_step(Player *player) {

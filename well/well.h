@@ -63,7 +63,7 @@ struct Player {
     int8_t chain;                 // clears since the stack last rose a pixel
     ActionGroup *groups;          // owned, newest first
     uint8_t keys[KEY_ROLE_COUNT]; // scancodes, in PlayerKey order
-    PlayerInput input;            // this tick's, filled at the start of every tick
+    PlayerInput input;            // this tick's, filled as each tick starts; zeroed at creation
     int32_t score;
     uint8_t topped_out; // blocks reached row 0 at a row shift
 };
@@ -71,7 +71,6 @@ struct Player {
 extern Player *players;      // player_count records, between create_players and destroy_players
 extern uint8_t player_count; // 1 or 2
 extern BITMAP *block_tiles[BLOCK_COLOURS + 1]; // 32x32, by colour
-extern uint8_t key_latch[256];                 // last seen down-state per scancode
 
 void create_players(uint8_t count);
 void init_player(Player *player);
@@ -81,11 +80,9 @@ void destroy_players();
 // One logic tick for every player, starting with each player's input; true when a player topped
 // out during this call.
 bool update_players();
-// True only on the first test that sees the key down after it was seen up.
-bool key_pressed_once(uint8_t scancode);
-// The same for a player's control as this tick's record has it (from the key or the pad), over
-// the latch of the player's key for that control.
-bool key_pressed_once(const Player *player, PlayerKey role);
+// True only on the first test that finds the player's control down, from the key or the pad, after
+// a test found it up (take_press on this tick's record).
+bool key_pressed_once(Player *player, PlayerKey role);
 
 ActionGroup *new_group(ActionGroup **list, uint8_t kind);
 GroupCell *add_group_cell(ActionGroup *group, int8_t row, int8_t col);

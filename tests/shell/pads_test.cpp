@@ -199,7 +199,7 @@ TEST_F(Pads, EachPlayersRecordJoinsTheirKeysAndTheirPad) {
             key[k] = 1;
         apply(0, c.pad0);
         apply(1, c.pad1);
-        PlayerInput left, right;
+        PlayerInput left = {}, right = {};
         read_player_input(0, left_keys, &left);
         read_player_input(1, right_keys, &right);
         for (const auto &[input, want] : {std::pair{&left, c.left}, std::pair{&right, c.right}}) {
@@ -225,12 +225,51 @@ TEST_F(Pads, APlayerWithoutAPadHasTheKeys) {
         SCOPED_TRACE(pad);
         EXPECT_EQ(held_by(pad), "");
         key[KEY_RSHIFT] = 1;
-        PlayerInput input;
+        PlayerInput input = {};
         read_player_input(pad, keys, &input);
         const uint8_t want[KEY_ROLE_COUNT] = {0, 0, 0, 0, 1, 0};
         EXPECT_EQ(std::vector<uint8_t>(input.held, input.held + KEY_ROLE_COUNT),
                   std::vector<uint8_t>(want, want + KEY_ROLE_COUNT));
         EXPECT_EQ(input.leave, 0);
+    }
+}
+
+// The record's fresh presses, tick by tick, for the swap control of the left well with pad 0:
+// the key and the pad are one control, a press waits until the well takes it, and a control must
+// be taken while up before its next press is fresh.
+TEST_F(Pads, APressIsFreshOnceUntilTaken) {
+    lay_out_xbox_pad(0);
+    note_pads_at_rest();
+    const uint8_t keys[KEY_ROLE_COUNT] = {KEY_W, KEY_S, KEY_A, KEY_D, KEY_LSHIFT, KEY_LCONTROL};
+    const struct {
+        const char *what;
+        bool pad_a;    // pad 0's A down
+        bool key_down; // left Shift down
+        bool take;     // the well looks at the control this tick
+        bool pressed;  // the record's fresh press before the look
+        bool taken;    // what the look gets
+    } ticks[] = {
+        {"A goes down", true, false, true, true, true},
+        {"A still down", true, false, true, false, false},
+        {"Shift too, A still down", true, true, true, false, false},
+        {"both up", false, false, true, false, false},
+        {"Shift goes down, not looked at", false, true, false, true, false},
+        {"Shift still down: the press waited", false, true, true, true, true},
+        {"Shift up, not looked at", false, false, false, false, false},
+        {"A goes down: the let-go was never seen", true, false, true, false, false},
+        {"A up", false, false, true, false, false},
+        {"A goes down again", true, false, true, true, true},
+    };
+    PlayerInput input = {};
+    for (const auto &t : ticks) {
+        SCOPED_TRACE(t.what);
+        set_test_button(0, PAD_A, t.pad_a);
+        key[KEY_LSHIFT] = t.key_down;
+        read_player_input(0, keys, &input);
+        EXPECT_EQ(input.pressed[KEY_ROLE_SWAP], t.pressed);
+        if (t.take) {
+            EXPECT_EQ(take_press(&input, KEY_ROLE_SWAP), t.taken);
+        }
     }
 }
 
@@ -271,7 +310,7 @@ TEST_F(Pads, APadPulledOutWhileHoldingLetsGo) {
     const uint8_t keys[KEY_ROLE_COUNT] = {KEY_UP,    KEY_DOWN,   KEY_LEFT,
                                           KEY_RIGHT, KEY_RSHIFT, KEY_RCONTROL};
     key[KEY_RCONTROL] = 1;
-    PlayerInput input;
+    PlayerInput input = {};
     read_player_input(0, keys, &input);
     EXPECT_EQ(input.held[KEY_ROLE_RAISE], 1) << "the keys go on";
     EXPECT_EQ(input.held[KEY_ROLE_RIGHT], 0);

@@ -12,6 +12,7 @@
 
 #include "shell/shell.h"
 #include "shell/startup.h"
+#include "shell/system.h"
 #include "support/test_allegro.h"
 
 namespace {

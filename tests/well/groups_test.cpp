@@ -41,7 +41,7 @@ TEST_F(GroupsTest, GroupsAdvanceIndependently) {
     hold(KEY_RSHIFT);
     for (int t = 1; t <= 3; t++) {
         p->cursor_row = 6 + t;
-        key_latch[KEY_RSHIFT] = 0; // a fresh press in every tick
+        p->input.taken[KEY_ROLE_SWAP] = 0; // a fresh press in every tick
         run_ticks(1);
     }
     release(KEY_RSHIFT);

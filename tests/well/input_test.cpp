@@ -1,4 +1,4 @@
-// Key latch, cursor moves and the start of a swap, from the keys and from the pads.
+// Fresh presses, cursor moves and the start of a swap, from the keys and from the pads.
 #include "support/test_pads.h"
 #include "well_fixture.h"
 

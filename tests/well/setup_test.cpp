@@ -86,7 +86,7 @@ TEST_F(SetupTest, KeySetsByMatch) {
 
 TEST_F(SetupTest, KeyHeldAtMatchStartCountsAsAPress) {
     hold(KEY_LEFT);
-    key_pressed_once(KEY_LEFT); // seen down by an earlier match
+    run_ticks(1); // taken by an earlier match, and still held
     start(1);
     run_ticks(1);
     EXPECT_EQ(players[0].cursor_col, 1);

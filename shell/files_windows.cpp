@@ -1,30 +1,20 @@
-// The shell's services on Windows: the game's and the player's folders, and files replaced whole.
-// The library looks for its settings beside the program and in the ALLEGRO folder, with no file
-// of the player's, and its window takes the program's own icon.
+// Files on Windows: the game's and the player's folders, and files replaced whole. The library
+// looks for its settings beside the program and in the ALLEGRO folder, with no file of the
+// player's.
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <io.h>
 #include <string>
 
-#include "pads.h"
 #include "shell.h"
+#include "system.h"
 
 #include <winalleg.h>
 
 #include <shlobj.h>
 
-// The library's Windows drivers hold no output back after a copy to the screen.
-void show_frame() {}
-
-// Not known here: the library's Windows driver was not tried with a pad pulled out.
-bool pad_plugged_in(int) { return true; }
-
 std::string player_settings_file() { return std::string(); }
-
-void set_window_class_and_icon() {}
-
-void name_full_screen_window() {}
 
 // The player's folder and the .exe's folder are wide paths: a user name needs no code page.
 static std::string utf8(const std::wstring &text) {
@@ -118,7 +108,3 @@ bool replace_file(const char *from, const char *to) {
     errno = errno_of(GetLastError());
     return false;
 }
-
-// Windows sends a windowed program no signals: the close button (and Alt+F4 in full screen)
-// comes through the library's callback.
-void catch_end_requests() {}

@@ -1,0 +1,34 @@
+// The system's services that only start-up and the shell use, private to the shell (and its
+// tests). Each concern has one file per system, chosen by the build: files_*.cpp, window_*.cpp,
+// pads_*.cpp. What the game's folders call (show_frame, file_to_disk, replace_file) is in shell.h.
+#pragma once
+#include <string>
+
+// The player's own file of the library's settings, where the library itself looks for one
+// (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
+std::string player_settings_file();
+
+// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
+// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
+// the .exe, so the game can sit in a place the player may not write to.
+void enter_datafile_folder();
+// That folder as a message names it: "the working directory" on Linux.
+const char *datafile_place();
+// Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
+// saying why it cannot be used. On Linux the launcher has done that; on Windows it is
+// %APPDATA%\StackSwap, made when missing.
+const char *enter_player_folder();
+
+// Before allegro_init: the class and the icon the desktop knows the game's window by.
+void set_window_class_and_icon();
+// After the screen mode is set: the window's title and class also on the window that a
+// full-screen driver made for itself.
+void name_full_screen_window();
+
+// Has the system's requests to end the program set close_requested, as the close button does.
+void catch_end_requests();
+
+// False once the device of pad number pad is gone. The library's Linux driver keeps a pulled-out
+// pad's last state, so a control held at that moment would stay held; a pad found gone is read as
+// holding nothing for the rest of the game.
+bool pad_plugged_in(int pad);

@@ -1,0 +1,15 @@
+// The window on Windows: it takes the program's own icon and class from the library, and the
+// close button is the only request to end the program.
+#include "shell.h"
+#include "system.h"
+
+// The library's Windows drivers hold no output back after a copy to the screen.
+void show_frame() {}
+
+void set_window_class_and_icon() {}
+
+void name_full_screen_window() {}
+
+// Windows sends a windowed program no signals: the close button (and Alt+F4 in full screen)
+// comes through the library's callback.
+void catch_end_requests() {}
