@@ -33,6 +33,53 @@ for program in stackswap stackswap-solid; do
     done
 done
 
+# The application manifest, byte for byte our file, as resource 1 of type 24 (RT_MANIFEST), the
+# one Windows reads at start, in both programs as the zip has them.
+manifest_of() { # the .exe -> the bytes of its resource 24/1 on standard output
+    local exe=$1 leaf rva size section_rva file_offset
+    leaf=$(x86_64-w64-mingw32-objdump -p "$exe" |
+        awk '/Resource Directory section/ {on = 1} on && /^0[0-9a-f]+   Entry: ID: / {type = $4}
+             on && type == "0x000018," && /Leaf: Addr:/ {print $4, $6; exit}' | tr -d ',')
+    [ -n "$leaf" ] || return 1
+    read -r rva size <<<"$leaf"
+    read -r section_rva file_offset < <(x86_64-w64-mingw32-objdump -h "$exe" |
+        awk '$2 == ".rsrc" {print $4, $6}')
+    section_rva=$((0x$section_rva - 0x140000000))
+    tail -c +$((0x$file_offset + rva - section_rva + 1)) "$exe" | head -c $((size))
+}
+for program in stackswap stackswap-solid; do
+    if manifest_of "build-windows/zip/stackswap-$version/$program.exe" | cmp -s - install/windows/stackswap.manifest; then
+        echo "$program.exe holds the application manifest"
+    else
+        echo "FAIL: $program.exe does not hold install/windows/stackswap.manifest as resource 24/1" >&2
+        status=1
+    fi
+done
+
+# The zip again, from the same build, in two other folders: later, and with another umask (the
+# link is not repeated; the strip, the staging and the zip are). Same bytes, or it is not
+# reproducible; and its entries sorted, each with the fixed mode.
+again="$top/build-windows/again"
+rm -rf "$again"
+for n in 1 2; do
+    sleep 1
+    (umask 0$((n + 1))7 && install/windows/make-zip.sh build-windows/game build-windows/allegro \
+        "$again/$n" "$again/$n.zip")
+done
+zips=("dist/stackswap-$version-windows-x64.zip" "$again/1.zip" "$again/2.zip")
+sha256sum "${zips[@]}"
+if [ "$(sha256sum "${zips[@]}" | cut -d' ' -f1 | sort -u | wc -l)" != 1 ]; then
+    echo "FAIL: the zip made three times is not the same three times" >&2
+    status=1
+fi
+names=$(unzip -Z1 "${zips[0]}")
+modes=$(unzip -Z "${zips[0]}" | awk '/^[-d]/ {print $1}' | sort -u | tr '\n' ' ')
+if [ "$names" != "$(LC_ALL=C sort <<<"$names")" ] || [ "$modes" != "-rw-r--r-- drwxr-xr-x " ]; then
+    echo "FAIL: the zip's entries are not in byte order or not of the fixed modes: $modes" >&2
+    status=1
+fi
+rm -rf "$again"
+
 echo "== the Windows programs under Wine"
 scratch="$top/build-windows/test"
 rm -rf "$scratch"
