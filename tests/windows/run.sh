@@ -3,7 +3,10 @@
 # ./package-windows.sh, checks that both programs import only Windows' own DLLs, unzips the zip
 # into build-windows/test/, runs both programs under Wine on a private Xvfb in a fresh Wine prefix
 # made there (build/tests/windows/wine_session_test), then the library's 64-bit pointer check
-# (tests/windows/run_high_pointers.sh) in the same prefix. Prints the time of each step.
+# (tests/windows/run_high_pointers.sh) in the same prefix; beside them, twelve starts and exits
+# on a 1920x1080 Xvfb and a prefix of their own (build/tests/windows/wine_stress_test). Also
+# checks the manifest in both programs and that the zip made again is the same. Prints the time
+# of each step.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -17,7 +20,7 @@ seconds_since() { echo $(($(date +%s) - $1)); }
 ./package-windows.sh
 packaged=$(date +%s)
 version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-cmake --build build -j"$(nproc)" --target wine_session_test >/dev/null
+cmake --build build -j"$(nproc)" --target wine_session_test wine_stress_test >/dev/null
 
 # Both programs must need only Windows' own DLLs, so the zip is all a player needs.
 status=0
@@ -90,6 +93,11 @@ unzip -q "dist/stackswap-$version-windows-x64.zip" -d "$scratch"
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
+# The starts and exits with the focus given at many moments, beside the sessions: its own X
+# server and prefix, and most of its time Wine waits, leaving the processor to them.
+WINEPREFIX="$scratch/stress-prefix" build/tests/windows/wine_stress_test >"$scratch/stress.log" 2>&1 &
+stress=$!
+trap 'kill $stress 2>/dev/null || true' EXIT
 build/tests/windows/wine_session_test || status=1
 sessions=$(date +%s)
 
@@ -102,6 +110,12 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver --wait
 tests/windows/run_high_pointers.sh build-windows/game/high_pointers.exe || status=1
 WINEPREFIX="$scratch/prefix" wineserver --kill 2>/dev/null || true
+checked=$(date +%s)
 
-echo "== the Windows stage: packaging $((packaged - started)) s, the programs under Wine $((sessions - packaged)) s, the pointer check $(seconds_since "$sessions") s, all $(seconds_since "$started") s"
+echo "== starts and exits under Wine, the focus given at many moments (wine_stress_test)"
+wait $stress || status=1
+trap - EXIT
+grep -E '^\[ stress|^\[  (FAILED|PASSED) |Failure|error' "$scratch/stress.log" || cat "$scratch/stress.log"
+
+echo "== the Windows stage: packaging $((packaged - started)) s, the programs under Wine $((sessions - packaged)) s, the pointer check $((checked - sessions)) s, the rest of the starts and exits $(seconds_since "$checked") s, all $(seconds_since "$started") s"
 exit $status
