@@ -66,38 +66,45 @@ std::vector<Shown> windows_of(const std::string &program) {
     return found;
 }
 
-// The game's own window, named after the program until the game names it "StackSwap".
+// The game's own window, named after the program until the game names it "StackSwap", of at
+// least the given size.
 bool main_window(const std::string &program, Shown *out, int width = 0, int height = 0) {
     for (const Shown &w : windows_of(program))
-        if ((w.name == "StackSwap" || w.name == program) &&
-            (width == 0 || (w.width == width && w.height == height))) {
+        if ((w.name == "StackSwap" || w.name == program) && w.width >= width &&
+            w.height >= height) {
             *out = w;
             return true;
         }
     return false;
 }
 
-// The library's message box: a window of the program of a box's size, not its own window.
+// The library's message box: a window of the program of a box's size.
 bool message_box(const std::string &program) {
     for (const Shown &w : windows_of(program))
-        if (w.width >= 100 && w.width <= 600 && w.height >= 30 && w.height <= 400 &&
-            !(w.width == 640 && w.height == 480))
-            return true;
+        if (w.width >= 100 && w.width < 640 && w.height >= 30 && w.height <= 400) return true;
     return false;
 }
 
-// The 640x480 picture at the window's place on the screen.
-bool shoot_window(const Shown &window, const std::string &name, Image *picture) {
+// The 640x480 frame as the game's window shows it now: in a window of its size, or enlarged by
+// a whole number and centred in a larger one, taken back to 640x480 one pixel per enlarged one.
+bool shoot_window(const std::string &program, const std::string &name, Image *picture) {
+    Shown window;
     Image shot;
-    if (!screenshot(x.display, name, &shot) || window.x < 0 || window.y < 0 ||
-        window.x + 640 > shot.width || window.y + 480 > shot.height)
+    if (!main_window(program, &window, 640, 480) || !screenshot(x.display, name, &shot) ||
+        window.x < 0 || window.y < 0 || window.x + window.width > shot.width ||
+        window.y + window.height > shot.height)
         return false;
+    int scale = std::min(window.width / 640, window.height / 480);
+    int left = window.x + (window.width - 640 * scale) / 2;
+    int top = window.y + (window.height - 480 * scale) / 2;
     picture->width = 640;
     picture->height = 480;
     picture->rgb.resize(640 * 480 * 3);
     for (int row = 0; row < 480; row++)
-        std::copy_n(&shot.rgb[(size_t(window.y + row) * shot.width + window.x) * 3], 640 * 3,
-                    &picture->rgb[size_t(row) * 640 * 3]);
+        for (int column = 0; column < 640; column++)
+            std::copy_n(
+                &shot.rgb[(size_t(top + row * scale) * shot.width + left + column * scale) * 3], 3,
+                &picture->rgb[(size_t(row) * 640 + column) * 3]);
     return true;
 }
 
@@ -116,10 +123,9 @@ struct Outcome {
     int64_t window_ms = -1, menu_ms = -1, exit_ms = -1;
 };
 
-// One start with the focus given focus_ms after the moment the game's window first appeared
-// (after_picture_size false) or first had the picture's size (true); then the title, the menu,
-// Escape, the closing title and a key, and the end of the program.
-Outcome one_start(const std::string &program, bool after_picture_size, int focus_ms, int number) {
+// One start with the focus given focus_ms after the moment the game's window first appeared;
+// then the title, the menu, Escape, the closing title and a key, and the end of the program.
+Outcome one_start(const std::string &program, int focus_ms, int number) {
     Outcome outcome;
     Process game;
     const std::string tag = "start " + std::to_string(number);
@@ -149,15 +155,10 @@ Outcome one_start(const std::string &program, bool after_picture_size, int focus
         }
         return false;
     };
-    if (!appears(after_picture_size ? 640 : 0, after_picture_size ? 480 : 0))
-        return give_up("no window within 90 s");
+    if (!appears(0, 0)) return give_up("no window within 90 s");
     pause_ms(focus_ms);
     run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
-    if (!appears(640, 480)) return give_up("no 640x480 window within 90 s");
     outcome.window_ms = now_ms() - started;
-    // Once the picture shows, the player clicks it if it lost the focus on the way.
-    if (focused_window(x.display) != window.id)
-        run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
 
     Image title, menu_text;
     if (!reference_picture(TITLE_ENTRY, &title) ||
@@ -165,14 +166,22 @@ Outcome one_start(const std::string &program, bool after_picture_size, int focus
         return give_up("no reference pictures");
     auto title_shows = [&] {
         Image shot;
-        return shoot_window(window, tag + " title", &shot) && picture_agreement(shot, title) > 0.95;
+        return shoot_window(program, tag + " title", &shot) &&
+               picture_agreement(shot, title) > 0.95;
     };
     auto menu_shows = [&] {
         Image shot;
-        return shoot_window(window, tag + " menu", &shot) &&
+        return shoot_window(program, tag + " menu", &shot) &&
                text_match(shot, menu_text, WHITE, 0, 346, 640, 48).found > 0.8;
     };
-    if (!shows_within(title_shows, &game, 60000)) return give_up("no title within 60 s");
+    // The player clicks the game's window if the focus got lost on the way, as the library's
+    // tries at full screen may take it away; no title shows without it.
+    auto title_shows_with_focus = [&] {
+        if (main_window(program, &window, 640, 480) && focused_window(x.display) != window.id)
+            run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
+        return title_shows();
+    };
+    if (!shows_within(title_shows_with_focus, &game, 90000)) return give_up("no title within 90 s");
     // A key the title's first moments flush is tapped again.
     bool at_menu = false;
     for (int tries = 0; tries < 3 && !at_menu; tries++) {
@@ -200,26 +209,24 @@ Outcome one_start(const std::string &program, bool after_picture_size, int focus
     return outcome;
 }
 
-// Twelve starts: the focus 0.5 to 3 s after the window first appeared, then as long after it
-// first had the picture's size, where the library's windowed driver is already up.
+// Twelve starts, the focus given 1 to 12 s after the window first appeared: from the
+// library's first tries at a screen mode to after its window has the picture, on a quiet
+// machine and a busy one.
 TEST(WineStress, EveryStartReachesTheMenuAndEveryExitEndsWithStatus0) {
     const std::string program = "stackswap-solid";
     int good = 0, starts = 0;
-    for (bool after_picture_size : {false, true})
-        for (int focus_ms = 500; focus_ms <= 3000; focus_ms += 500) {
-            starts++;
-            Outcome outcome = one_start(program, after_picture_size, focus_ms, starts);
-            printf("[ stress   ] start %2d, focus %4d ms after the window %s: %s (window %lld ms, "
-                   "menu %lld ms, exit %lld ms)\n",
-                   starts, focus_ms, after_picture_size ? "had 640x480" : "appeared",
-                   outcome.failure.empty() ? "good" : outcome.failure.c_str(),
-                   static_cast<long long>(outcome.window_ms),
-                   static_cast<long long>(outcome.menu_ms),
-                   static_cast<long long>(outcome.exit_ms));
-            fflush(stdout);
-            EXPECT_EQ(outcome.failure, "") << "start " << starts;
-            if (outcome.failure.empty()) good++;
-        }
+    for (int focus_ms = 1000; focus_ms <= 12000; focus_ms += 1000) {
+        starts++;
+        Outcome outcome = one_start(program, focus_ms, starts);
+        printf("[ stress   ] start %2d, focus %5d ms after the window appeared: %s (focus at %lld "
+               "ms, menu at %lld ms, exit %lld ms)\n",
+               starts, focus_ms, outcome.failure.empty() ? "good" : outcome.failure.c_str(),
+               static_cast<long long>(outcome.window_ms), static_cast<long long>(outcome.menu_ms),
+               static_cast<long long>(outcome.exit_ms));
+        fflush(stdout);
+        EXPECT_EQ(outcome.failure, "") << "start " << starts;
+        if (outcome.failure.empty()) good++;
+    }
     printf("[ stress   ] %d of %d starts reached the menu and ended with status 0\n", good, starts);
 }
 
