@@ -48,7 +48,8 @@ manifest_of() { # the .exe -> the bytes of its resource 24/1 on standard output
     read -r section_rva file_offset < <(x86_64-w64-mingw32-objdump -h "$exe" |
         awk '$2 == ".rsrc" {print $4, $6}')
     section_rva=$((0x$section_rva - 0x140000000))
-    tail -c +$((0x$file_offset + rva - section_rva + 1)) "$exe" | head -c $((size))
+    dd if="$exe" iflag=skip_bytes,count_bytes skip=$((0x$file_offset + rva - section_rva)) \
+        count=$((size)) status=none
 }
 for program in stackswap stackswap-solid; do
     if manifest_of "build-windows/zip/stackswap-$version/$program.exe" | cmp -s - install/windows/stackswap.manifest; then
