@@ -125,7 +125,8 @@ struct Outcome {
 
 // One start with the focus given focus_ms after the moment the game's window first appeared;
 // then the title, the menu, Escape, the closing title and a key, and the end of the program.
-Outcome one_start(const std::string &program, int focus_ms, int number) {
+Outcome one_start(const std::string &program, int focus_ms, int number, const Image &title,
+                  const Image &menu_text) {
     Outcome outcome;
     Process game;
     const std::string tag = "start " + std::to_string(number);
@@ -160,10 +161,6 @@ Outcome one_start(const std::string &program, int focus_ms, int number) {
     run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
     outcome.window_ms = now_ms() - started;
 
-    Image title, menu_text;
-    if (!reference_picture(TITLE_ENTRY, &title) ||
-        !reference_text(-1, 136, 350, "[1] One Player Game", false, &menu_text))
-        return give_up("no reference pictures");
     auto title_shows = [&] {
         Image shot;
         return shoot_window(program, tag + " title", &shot) &&
@@ -175,16 +172,20 @@ Outcome one_start(const std::string &program, int focus_ms, int number) {
                text_match(shot, menu_text, WHITE, 0, 346, 640, 48).found > 0.8;
     };
     // The player clicks the game's window if the focus got lost on the way, as the library's
-    // tries at full screen may take it away; no title shows without it.
-    auto title_shows_with_focus = [&] {
+    // tries at full screen may take it away; the game pauses without it.
+    auto click = [&] {
         if (main_window(program, &window, 640, 480) && focused_window(x.display) != window.id)
             run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
+    };
+    auto title_shows_with_focus = [&] {
+        click();
         return title_shows();
     };
     if (!shows_within(title_shows_with_focus, &game, 90000)) return give_up("no title within 90 s");
     // A key the title's first moments flush is tapped again.
     bool at_menu = false;
     for (int tries = 0; tries < 3 && !at_menu; tries++) {
+        click();
         type_key(x.display, "space");
         at_menu = shows_within(menu_shows, &game, 8000);
     }
@@ -194,10 +195,12 @@ Outcome one_start(const std::string &program, int focus_ms, int number) {
 
     bool closing = false;
     for (int tries = 0; tries < 3 && !closing; tries++) {
+        click();
         type_key(x.display, "Escape");
         closing = shows_within(title_shows, &game, 8000);
     }
     if (!closing) return give_up("no closing title after Escape");
+    click();
     type_key(x.display, "space");
     int64_t asked = now_ms();
     if (!wait_exit(&game, 20000)) return give_up("still running 20 s after the closing title");
@@ -214,10 +217,13 @@ Outcome one_start(const std::string &program, int focus_ms, int number) {
 // machine and a busy one.
 TEST(WineStress, EveryStartReachesTheMenuAndEveryExitEndsWithStatus0) {
     const std::string program = "stackswap-solid";
+    Image title, menu_text;
+    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &title));
+    ASSERT_TRUE(reference_text(-1, 136, 350, "[1] One Player Game", false, &menu_text));
     int good = 0, starts = 0;
     for (int focus_ms = 1000; focus_ms <= 12000; focus_ms += 1000) {
         starts++;
-        Outcome outcome = one_start(program, focus_ms, starts);
+        Outcome outcome = one_start(program, focus_ms, starts, title, menu_text);
         printf("[ stress   ] start %2d, focus %5d ms after the window appeared: %s (focus at %lld "
                "ms, menu at %lld ms, exit %lld ms)\n",
                starts, focus_ms, outcome.failure.empty() ? "good" : outcome.failure.c_str(),
