@@ -4,7 +4,7 @@
 # build-windows/, the tarball checked against the .dsc), builds it as a static library with the
 # patches of install/windows/patches/ (kept in build-windows/ until its inputs change),
 # cross-builds both programs with mingw-w64, and packs them with blocks.dat and the icon from the
-# native build in build/.
+# native build in build/ (install/windows/make-zip.sh, which makes the same zip every time).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
@@ -117,36 +117,7 @@ cmake -S . -B "$game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Rel
     -DSTACKSWAP_WINDOWS_ICON="$top/build/install/icons/stackswap.ico" >/dev/null
 cmake --build "$game" -j"$(nproc)" --target stackswap stackswap-solid
 
-# ---- the zip ----
-name="stackswap-$version"
-stage="$work/zip/$name"
-rm -rf "$work/zip"
-mkdir -p "$stage"
-for program in stackswap stackswap-solid; do
-    x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$game/$program.exe"
-done
-cp build/blocks.dat "$stage/"
-cp install/windows/allegro.cfg "$stage/"
-sed "s/@VERSION@/$version/g" install/windows/README.txt.in >"$stage/README.txt"
-cp LICENSE "$stage/LICENSE.txt"
-# Each licence as its holder words it: the fonts' from the game's own copyright file, the
-# library's from its source, the compiler runtime's and zlib's from their Debian packages.
-{
-    cat install/windows/THIRD-PARTY.txt
-    echo; echo "==== The typefaces: Bitstream Vera licence (DejaVu Sans Bold) and SIL Open Font License 1.1 (Bebas Neue)"
-    echo; sed -n '/^License: Bitstream-Vera/,$p' debian/copyright
-    echo; echo "==== The Allegro library 4.4.3.1 (docs/txt/license.txt of its source)"
-    echo; cat "$library/license.txt"
-    echo; echo "==== zlib (Debian package libz-mingw-w64-dev)"
-    echo; cat /usr/share/doc/libz-mingw-w64-dev/copyright
-    echo; echo "==== The mingw-w64 runtime (Debian package mingw-w64-x86-64-dev)"
-    echo; cat /usr/share/doc/mingw-w64-x86-64-dev/copyright
-} >"$stage/THIRD-PARTY.txt"
-# Windows' own editors expect CR LF.
-for text in README.txt LICENSE.txt THIRD-PARTY.txt allegro.cfg; do
-    sed -i 's/\r$//; s/$/\r/' "$stage/$text"
-done
-zip_file="dist/$name-windows-x64.zip"
-rm -f "$zip_file"
-(cd "$work/zip" && zip -q -r -X "$top/$zip_file" "$name")
+# ---- the zip: the same bytes from the same sources (install/windows/make-zip.sh) ----
+zip_file="dist/stackswap-$version-windows-x64.zip"
+install/windows/make-zip.sh "$game" "$library" "$work/zip" "$zip_file"
 echo "Built $zip_file ($(stat -c %s "$zip_file") bytes) in $(seconds_since "$started") s"
