@@ -177,44 +177,60 @@ static std::string shot_name(const Screen &screen) {
     return name;
 }
 
-// The one deadline loop: screenshots until the screen shows, or until gone() says that it will
-// not come.
-static testing::AssertionResult look_for(const std::string &display, const Screen &screen,
-                                         Image *shot, int timeout_ms,
-                                         const std::function<std::string()> &gone) {
+// The one deadline loop: screenshots until one of the screens shows (*which gets its index), or
+// until gone() says that none will.
+static testing::AssertionResult look_for(const std::string &display,
+                                         const std::vector<Screen> &screens, Image *shot,
+                                         int timeout_ms, const std::function<std::string()> &gone,
+                                         size_t *which = nullptr, int left = 0, int top = 0) {
     Image own;
     if (!shot) shot = &own;
+    std::string names;
+    for (const Screen &screen : screens)
+        names += (names.empty() ? "" : " or ") + screen.name;
     int64_t until = now_ms() + timeout_ms;
     for (;;) {
-        bool window_only = !screen.window_class.empty();
-        if ((window_only || screenshot(display, shot_name(screen), shot)) &&
-            shows(display, *shot, screen))
-            return testing::AssertionSuccess();
+        bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
+        if (window_only || screenshot(display, shot_name(screens[0]), shot)) {
+            if (!window_only && (left || top)) *shot = crop(*shot, left, top, 640, 480);
+            for (size_t i = 0; i < screens.size(); i++)
+                if (shows(display, *shot, screens[i])) {
+                    if (which) *which = i;
+                    return testing::AssertionSuccess();
+                }
+        }
         std::string why = gone();
-        if (!why.empty()) return testing::AssertionFailure() << "no " << screen.name << ": " << why;
+        if (!why.empty()) return testing::AssertionFailure() << "no " << names << ": " << why;
         if (now_ms() >= until) break;
         pause_ms(200);
     }
-    return testing::AssertionFailure()
-           << "no " << screen.name << " within " << timeout_ms / 1000 << " s";
+    return testing::AssertionFailure() << "no " << names << " within " << timeout_ms / 1000 << " s";
 }
 
 testing::AssertionResult wait_for(const std::string &display, const Screen &screen, Image *shot,
                                   int timeout_ms) {
-    return look_for(display, screen, shot, timeout_ms, [] { return std::string(); });
+    return look_for(display, {screen}, shot, timeout_ms, [] { return std::string(); });
 }
 
-testing::AssertionResult wait_for(GameRun &run, const Screen &screen, Image *shot, int timeout_ms) {
-    testing::AssertionResult seen = look_for(run.x.display, screen, shot, timeout_ms, [&run] {
-        return wait_exit(&run.game, 0)
-                   ? "the game ended with status " + std::to_string(run.game.status)
-                   : std::string();
-    });
+testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen> &screens,
+                                         size_t *which, Image *shot, int timeout_ms) {
+    testing::AssertionResult seen = look_for(
+        run.x.display, screens, shot, timeout_ms,
+        [&run] {
+            return wait_exit(&run.game, 0)
+                       ? "the game ended with status " + std::to_string(run.game.status)
+                       : std::string();
+        },
+        which, run.left, run.top);
     if (!seen) return seen;
     // Briefly: a screen that reads no keys (the match's results) never rests in that wait.
     for (int64_t until = now_ms() + 2000; !resting(run.game) && now_ms() < until;)
         pause_ms(10);
     return seen;
+}
+
+testing::AssertionResult wait_for(GameRun &run, const Screen &screen, Image *shot, int timeout_ms) {
+    return wait_for_one_of(run, {screen}, nullptr, shot, timeout_ms);
 }
 
 testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,

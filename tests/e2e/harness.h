@@ -58,8 +58,9 @@ bool reference_text(int font_entry, int centre_x, int y, const std::string &text
 struct GameRun {
     XServer x;
     Process game;
-    unsigned long window = 0;
+    unsigned long window = 0; // 0: keys go through XTEST to whatever has the focus
     std::string folder;
+    int left = 0, top = 0; // where the game's 640x480 picture is on a larger screen
 };
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
@@ -128,6 +129,10 @@ testing::AssertionResult wait_for(const std::string &display, const Screen &scre
 // buffer right after it shows, and a key sent before that would be lost.
 testing::AssertionResult wait_for(GameRun &run, const Screen &screen, Image *shot = nullptr,
                                   int timeout_ms = SCREEN_DEADLINE_MS);
+// The same for whichever of several screens shows first; *which gets its index.
+testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen> &screens,
+                                         size_t *which, Image *shot = nullptr,
+                                         int timeout_ms = SCREEN_DEADLINE_MS);
 // One key press to the game, then the screen it leads to.
 testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
                                    Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);

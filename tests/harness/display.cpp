@@ -90,7 +90,10 @@ unsigned long find_window(const std::string &display, const std::string &window_
 static void xdotool_key(const std::string &display, unsigned long window, const char *action,
                         const std::string &key) {
     // A window that vanished between key down and key up makes xdotool fail; that is no fault.
-    run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
+    if (window == 0)
+        run_command({"xdotool", action, key}, display, 5000);
+    else
+        run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
 }
 
 void send_key(const std::string &display, unsigned long window, const std::string &key) {
@@ -109,10 +112,6 @@ void type_text(const std::string &display, unsigned long window, const std::stri
         send_key(display, window, key);
         pause_ms(60);
     }
-}
-
-void type_key(const std::string &display, const std::string &key) {
-    run_command({"xdotool", "key", key}, display, 5000);
 }
 
 unsigned long focused_window(const std::string &display) {

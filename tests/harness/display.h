@@ -24,14 +24,13 @@ void stop_x_server(XServer *server);
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms);
 // Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
+// Window 0: typed as a person types it, through the XTEST extension to whatever holds the
+// keyboard (the window with the focus, or a client that grabbed it).
 void send_key(const std::string &display, unsigned long window, const std::string &key);
 void key_down(const std::string &display, unsigned long window, const std::string &key);
 void key_up(const std::string &display, unsigned long window, const std::string &key);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
-// A key typed as a person types it: through the XTEST extension to whatever holds the keyboard
-// (the window with the focus, or a client that grabbed it), not sent to a window of our choice.
-void type_key(const std::string &display, const std::string &key);
 // The window with the input focus, 0 when none or it cannot be read.
 unsigned long focused_window(const std::string &display);
 // The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
