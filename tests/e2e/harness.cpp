@@ -57,7 +57,8 @@ static bool run_reference(std::vector<std::string> argv, Image *image) {
     std::vector<std::string> command = {STACKSWAP_REFERENCE, build_dir() + "/blocks.dat"};
     command.insert(command.end(), argv.begin(), argv.end());
     command.push_back(out);
-    if (run_command(command, "", 15000) != 0 || !load_image(out, image)) return false;
+    // Generous: under load the tool's start alone can take many seconds.
+    if (run_command(command, "", 60000) != 0 || !load_image(out, image)) return false;
     drawn[argv] = *image;
     return true;
 }
@@ -188,6 +189,18 @@ static testing::AssertionResult look_for(const std::string &display,
     std::string names;
     for (const Screen &screen : screens)
         names += (names.empty() ? "" : " or ") + screen.name;
+    // The references are drawn before the deadline starts: their tool is slow under load, and
+    // the deadline is the screen's.
+    for (const Screen &screen : screens) {
+        Image reference;
+        for (const auto *texts : {&screen.texts, &screen.absent})
+            for (const ScreenText &text : *texts)
+                if (!reference_text(text.font_entry, text.centre_x, text.y, text.text, text.middle,
+                                    &reference))
+                    return testing::AssertionFailure() << "cannot draw \"" << text.text << "\"";
+        if (screen.picture >= 0 && !reference_picture(screen.picture, &reference))
+            return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
+    }
     int64_t until = now_ms() + timeout_ms;
     for (;;) {
         bool window_only = screens.size() == 1 && !screens[0].window_class.empty();

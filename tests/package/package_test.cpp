@@ -101,7 +101,8 @@ struct Installed : E2e {
 
 TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly) {
     std::string log;
-    int status = shell("cd '" + source_dir() + "' && ./package.sh", 300000, &log);
+    // Generous: beside other work the package build alone has taken over five minutes.
+    int status = shell("cd '" + source_dir() + "' && ./package.sh", 600000, &log);
     write_file(fresh_folder("package") + "/package.log", log);
     ASSERT_EQ(status, 0) << log;
 
