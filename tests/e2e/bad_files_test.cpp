@@ -258,21 +258,15 @@ TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
         ASSERT_TRUE(run_program(&run.game, game_program(), folder, x.display));
         run.window = find_window(x.display, GAME_CLASS, 15000);
         ASSERT_NE(run.window, 0u);
-        pause_ms(1500);
-        press(run, "space");
-        press(run, "1", 1500);
-        hold(run, "Escape", 150, 4000);
-        // A name dialog when the score qualifies, else the table: Return leaves either, and a
-        // further key leaves the table or only redraws the menu.
-        press(run, "Return", 1000);
-        Image table;
-        shoot(run, std::string(file.what) + " table", &table);
-        press(run, "space");
-        press(run, "Escape");
-        press(run, "space", 100);
-        bool ended = wait_exit(&run.game, 10000);
-        if (!ended) kill_program(&run.game);
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+        ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+        ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+        ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+        // A name entry when the score qualifies, else straight to the table.
+        size_t which = 0;
+        ASSERT_TRUE(wait_for_one_of(run, {offered_name_screen(1), TABLE_SCREEN}, &which));
+        if (which == 0) press(run, "Return");
+        ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
         EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
         EXPECT_TRUE(is_valid_table(read_file(folder + "/scores")));
     }

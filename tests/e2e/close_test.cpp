@@ -17,10 +17,10 @@ void close_and_expect_saved(Moment moment, const std::string &program) {
     std::string folder = game_folder("run");
     ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
     ASSERT_TRUE(start_game_run(&run, program, folder, &why)) << why;
-    press(run, "space");
-    if (moment == IN_A_MATCH) press(run, "1", 1500);
-    Image before;
-    shoot(run, moment == IN_A_MATCH ? "match before close" : "menu before close", &before);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    if (moment == IN_A_MATCH) {
+        ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    }
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "ended before the close, status " << run.game.status;
 
     ASSERT_TRUE(send_close(run.x.display, run.window));
@@ -50,9 +50,9 @@ TEST_P(Close, AScoresFileThatCannotBeWrittenIsNamedAndEndsWithStatus1) {
     ASSERT_EQ(run_command({"mkdir", folder + "/scores"}, "", 5000), 0);
     ASSERT_TRUE(write_file(folder + "/scores/kept", "untouched"));
     ASSERT_TRUE(start_game_run(&run, program(), folder, &why)) << why;
-    press(run, "space");  // title to menu
-    press(run, "Escape"); // menu to the closing title
-    press(run, "space");  // the closing title ends, the table is saved
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space"); // the closing title ends, the table is saved
     ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));
     std::string said = read_file(run.game.stderr_path);
     EXPECT_NE(said.find("scores"), std::string::npos) << "standard error: " << said;

@@ -238,13 +238,15 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     }
     ASSERT_TRUE(picture_shown(x.display, left, top, "title")) << read_file(game.stderr_path);
 
-    type_key(x.display, "space"); // the title leaves for the menu
-    pause_ms(800);
-    Image menu;
-    screenshot(x.display, "menu", &menu);
-    type_key(x.display, "Escape"); // the menu leaves for the closing title
-    pause_ms(800);
-    type_key(x.display, "space"); // which ends the game
+    // The game's keys, typed to whatever holds the keyboard, and its screens where it shows them.
+    GameRun run;
+    run.x = x;
+    run.game = game;
+    run.left = left;
+    run.top = top;
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)) << "the keys did not reach the game";
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space"); // which ends the game
     ASSERT_TRUE(wait_exit(&game, 10000)) << "the keys did not reach the game";
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     EXPECT_TRUE(file_exists(data + "/stackswap/scores"));

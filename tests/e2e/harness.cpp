@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 
 std::string build_dir() { return STACKSWAP_BUILD_DIR; }
 std::string output_dir() { return STACKSWAP_E2E_OUTPUT; }
@@ -41,12 +43,24 @@ std::string program_test_name(const testing::TestParamInfo<std::string> &info) {
 
 static int reference_count = 0;
 
+// A reference is the same for every test of a program: drawn once, by a tool that costs a
+// process start each time.
 static bool run_reference(std::vector<std::string> argv, Image *image) {
+    static std::map<std::vector<std::string>, Image> drawn;
+    auto known = drawn.find(argv);
+    if (known != drawn.end()) {
+        *image = known->second;
+        return true;
+    }
     std::string out = test_folder() + "/reference-" + std::to_string(++reference_count) + ".bmp";
     make_folders(test_folder());
-    argv.insert(argv.begin(), {STACKSWAP_REFERENCE, build_dir() + "/blocks.dat"});
-    argv.push_back(out);
-    return run_command(argv, "", 15000) == 0 && load_image(out, image);
+    std::vector<std::string> command = {STACKSWAP_REFERENCE, build_dir() + "/blocks.dat"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    command.push_back(out);
+    // Generous: under load the tool's start alone can take many seconds.
+    if (run_command(command, "", 60000) != 0 || !load_image(out, image)) return false;
+    drawn[argv] = *image;
+    return true;
 }
 
 bool reference_picture(int entry, Image *image) {
@@ -84,29 +98,169 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
     return false;
 }
 
-bool wait_for_menu(const GameRun &run, int timeout_ms) {
-    // The line of the library's 8-pixel font that starts unhighlighted.
-    Image line;
-    if (!reference_text(-1, 136, 382, "[ESC] Exit the Game", false, &line)) return false;
-    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(200)) {
-        Image shot;
-        if (shoot(run, "menu", &shot) && text_match(shot, line, WHITE, 0, 378, 640, 48).found > 0.8)
-            return true;
+// The menu lines are 19 characters of the library's 8-pixel font from x = 60: centre 136.
+const ScreenText MENU_LINES[3] = {{-1, 136, 350, false, "[1] One Player Game", WHITE},
+                                  {-1, 136, 366, false, "[2] Two Player Game", WHITE},
+                                  {-1, 136, 382, false, "[ESC] Exit the Game", WHITE}};
+const ScreenText TABLE_HEADING = {HEADING_FONT, 320, 16, false, "HIGH SCORES", HIGHLIGHT};
+const ScreenText NEW_HIGH_SCORE = {HEADING_FONT, 320, 100, false, "New High Score!", HIGHLIGHT};
+
+ScreenText in_colour(ScreenText text, Rgb colour) {
+    text.colour = colour;
+    return text;
+}
+ScreenText highlighted(ScreenText text) { return in_colour(text, HIGHLIGHT); }
+ScreenText name_in_entry(const std::string &name) {
+    return {TEXT_FONT, 320, 250, false, name, NAME_GREEN};
+}
+ScreenText table_name(int row, const std::string &name) {
+    return {TEXT_FONT, 220, 95 + 32 * row, false, name, WHITE};
+}
+ScreenText banner(int player, const std::string &text) {
+    return {HEADING_FONT, player == 1 ? 160 : 480, 240, true, text, WHITE};
+}
+
+double text_shown(const Image &shot, const ScreenText &text) {
+    Image reference;
+    if (!reference_text(text.font_entry, text.centre_x, text.y, text.text, text.middle, &reference))
+        return -1;
+    int top = std::max(text.middle ? text.y - 24 : text.y - 4, 0);
+    return text_match(shot, reference, text.colour, 0, top, 640, std::min(48, 480 - top)).found;
+}
+
+static Screen text_screen(const std::string &name, std::vector<ScreenText> texts,
+                          std::vector<ScreenText> absent = {}) {
+    return {name, std::move(texts), std::move(absent), -1, false, ""};
+}
+
+const Screen TITLE_SCREEN = {"the title", {}, {}, TITLE_BMP, false, ""};
+// The exit line is never highlighted when the menu first shows.
+const Screen MENU_SCREEN = text_screen("the menu", {MENU_LINES[2]});
+// The match darkens its background picture; the blocks of a well are what shows it.
+const Screen MATCH_SCREEN = {"the match", {}, {MENU_LINES[2]}, -1, true, ""};
+const Screen TABLE_SCREEN = text_screen("the table", {TABLE_HEADING});
+const Screen CLOSING_TITLE_SCREEN = {"the closing title", {}, {}, TITLE_BMP, false, ""};
+const Screen MESSAGE_BOX_SCREEN = {"a message box", {}, {}, -1, false, "xmessage"};
+
+Screen name_entry_screen(const std::string &name) {
+    // An empty name is known by the last letter having gone.
+    if (name.empty()) return text_screen("the name entry emptied", {}, {name_in_entry("P")});
+    return text_screen("the name entry showing \"" + name + "\"", {name_in_entry(name)});
+}
+
+Screen offered_name_screen(int player) {
+    std::string name = "Player " + std::to_string(player);
+    return text_screen("the name entry offering \"" + name + "\"", {name_in_entry(name)});
+}
+
+Screen results_screen(const std::string &left, const std::string &right) {
+    return text_screen("the results " + left + " " + right, {banner(1, left), banner(2, right)});
+}
+
+bool shows(const std::string &display, const Image &shot, const Screen &screen) {
+    if (!screen.window_class.empty()) return find_window(display, screen.window_class, 0) != 0;
+    for (const ScreenText &text : screen.texts)
+        if (text_shown(shot, text) <= 0.8) return false;
+    for (const ScreenText &text : screen.absent)
+        if (text_shown(shot, text) >= 0.2) return false;
+    if (screen.picture >= 0) {
+        Image picture;
+        if (!reference_picture(screen.picture, &picture) ||
+            picture_agreement(shot, picture) <= 0.95)
+            return false;
     }
-    return false;
+    return !screen.blocks_in_well || distinct_colours(shot, LEFT_WELL_X, WELL_Y, 192, 384) > 5;
+}
+
+static std::string shot_name(const Screen &screen) {
+    std::string name = screen.name;
+    std::replace(name.begin(), name.end(), '"', '\'');
+    return name;
+}
+
+// The one deadline loop: screenshots until one of the screens shows (*which gets its index), or
+// until gone() says that none will.
+static testing::AssertionResult look_for(const std::string &display,
+                                         const std::vector<Screen> &screens, Image *shot,
+                                         int timeout_ms, const std::function<std::string()> &gone,
+                                         size_t *which = nullptr, int left = 0, int top = 0) {
+    Image own;
+    if (!shot) shot = &own;
+    std::string names;
+    for (const Screen &screen : screens)
+        names += (names.empty() ? "" : " or ") + screen.name;
+    // The references are drawn before the deadline starts: their tool is slow under load, and
+    // the deadline is the screen's.
+    for (const Screen &screen : screens) {
+        Image reference;
+        for (const auto *texts : {&screen.texts, &screen.absent})
+            for (const ScreenText &text : *texts)
+                if (!reference_text(text.font_entry, text.centre_x, text.y, text.text, text.middle,
+                                    &reference))
+                    return testing::AssertionFailure() << "cannot draw \"" << text.text << "\"";
+        if (screen.picture >= 0 && !reference_picture(screen.picture, &reference))
+            return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
+    }
+    int64_t until = now_ms() + timeout_ms;
+    for (;;) {
+        bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
+        if (window_only || screenshot(display, shot_name(screens[0]), shot)) {
+            if (!window_only && (left || top)) *shot = crop(*shot, left, top, 640, 480);
+            for (size_t i = 0; i < screens.size(); i++)
+                if (shows(display, *shot, screens[i])) {
+                    if (which) *which = i;
+                    return testing::AssertionSuccess();
+                }
+        }
+        std::string why = gone();
+        if (!why.empty()) return testing::AssertionFailure() << "no " << names << ": " << why;
+        if (now_ms() >= until) break;
+        pause_ms(200);
+    }
+    return testing::AssertionFailure() << "no " << names << " within " << timeout_ms / 1000 << " s";
+}
+
+testing::AssertionResult wait_for(const std::string &display, const Screen &screen, Image *shot,
+                                  int timeout_ms) {
+    return look_for(display, {screen}, shot, timeout_ms, [] { return std::string(); });
+}
+
+testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen> &screens,
+                                         size_t *which, Image *shot, int timeout_ms) {
+    testing::AssertionResult seen = look_for(
+        run.x.display, screens, shot, timeout_ms,
+        [&run] {
+            return wait_exit(&run.game, 0)
+                       ? "the game ended with status " + std::to_string(run.game.status)
+                       : std::string();
+        },
+        which, run.left, run.top);
+    if (!seen) return seen;
+    // Briefly: a screen that reads no keys (the match's results) never rests in that wait.
+    for (int64_t until = now_ms() + 2000; !resting(run.game) && now_ms() < until;)
+        pause_ms(10);
+    return seen;
+}
+
+testing::AssertionResult wait_for(GameRun &run, const Screen &screen, Image *shot, int timeout_ms) {
+    return wait_for_one_of(run, {screen}, nullptr, shot, timeout_ms);
+}
+
+testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
+                                   Image *shot, int timeout_ms) {
+    press(run, key);
+    testing::AssertionResult seen = wait_for(run, next, shot, timeout_ms);
+    if (!seen) seen << " after the key " << key;
+    return seen;
 }
 
 void start_at_menu(GameRun *run, const std::string &program) {
     std::string why;
     ASSERT_TRUE(start_game_run(run, program, game_folder("run"), &why)) << why;
-    press(*run, "space");
-    ASSERT_TRUE(wait_for_menu(*run)) << "no menu after the title";
+    ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
 }
 
-void press(const GameRun &run, const std::string &key, int settle_ms) {
-    send_key(run.x.display, run.window, key);
-    pause_ms(settle_ms);
-}
+void press(const GameRun &run, const std::string &key) { send_key(run.x.display, run.window, key); }
 
 void hold(const GameRun &run, const std::string &key, int held_ms, int settle_ms) {
     key_down(run.x.display, run.window, key);
@@ -117,6 +271,42 @@ void hold(const GameRun &run, const std::string &key, int held_ms, int settle_ms
 
 bool shoot(const GameRun &run, const std::string &name, Image *image) {
     return screenshot(run.x.display, name, image);
+}
+
+double well_brightness(const Image &image, int well_x) {
+    return mean_brightness(image, well_x, WELL_Y, 192, 384);
+}
+
+bool leave_match(GameRun &run, Image *results, int64_t *lit_until) {
+    Image shot;
+    if (!wait_for(run, MATCH_SCREEN, &shot)) return false;
+    double live = well_brightness(shot, LEFT_WELL_X);
+    int64_t lit = now_ms();
+    for (int attempt = 0; attempt < 4; attempt++) {
+        hold(run, "Escape", 300, 0);
+        // The results darken the wells at once; a game that missed the hold leaves them lit.
+        for (int64_t until = now_ms() + 3000; now_ms() < until; pause_ms(200)) {
+            if (wait_exit(&run.game, 0)) return false;
+            int64_t shot_from = now_ms();
+            if (!shoot(run, "leaving the match", &shot)) continue;
+            if (well_brightness(shot, LEFT_WELL_X) < 0.45 * live) {
+                if (lit_until) *lit_until = lit;
+                if (results) *results = shot;
+                return true;
+            }
+            lit = shot_from;
+        }
+    }
+    return false;
+}
+
+void type_name(GameRun &run, const std::string &offered, const std::string &name) {
+    ASSERT_TRUE(wait_for(run, name_entry_screen(offered)));
+    for (size_t left = offered.size(); left-- > 0;)
+        ASSERT_TRUE(press_for(run, "BackSpace", name_entry_screen(offered.substr(0, left))));
+    for (size_t typed = 1; typed <= name.size(); typed++)
+        ASSERT_TRUE(
+            press_for(run, name.substr(typed - 1, 1), name_entry_screen(name.substr(0, typed))));
 }
 
 std::string default_scores() {
@@ -135,46 +325,27 @@ void read_saved_table(const std::string &folder, std::vector<TableRow> *rows) {
         rows->push_back({lines[i], lines[i + 1]});
 }
 
-double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool middle,
-                  const std::string &text, Rgb colour) {
-    Image reference;
-    if (!reference_text(font_entry, centre_x, y, text, middle, &reference)) return -1;
-    int top = std::max(middle ? y - 24 : y - 4, 0);
-    return text_match(shot, reference, colour, 0, top, 640, std::min(48, 480 - top)).found;
-}
-
 void leave_and_expect_status_0(GameRun *run) {
-    press(*run, "space");  // table to menu
-    press(*run, "Escape"); // menu to the closing title
-    Image title;
-    shoot(*run, "closing title", &title);
-    press(*run, "space", 100);
+    ASSERT_TRUE(wait_for(*run, TABLE_SCREEN));
+    ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(*run, "Escape", CLOSING_TITLE_SCREEN));
+    press(*run, "space");
     ASSERT_TRUE(wait_exit(&run->game, 10000)) << "still running 10 s after the closing title";
     EXPECT_EQ(run->game.status, 0);
 }
 
 void expect_message_then_status_1(GameRun *run) {
-    unsigned long box = find_window(run->x.display, "xmessage", 15000);
-    EXPECT_NE(box, 0u) << "no message box";
+    EXPECT_TRUE(wait_for(run->x.display, MESSAGE_BOX_SCREEN));
+    unsigned long box = find_window(run->x.display, MESSAGE_BOX_SCREEN.window_class, 0);
     if (box) send_key(run->x.display, box, "Return");
     ASSERT_TRUE(wait_exit(&run->game, 15000)) << "still running after the message";
     EXPECT_EQ(run->game.status, 1);
 }
 
-bool reach_name_entry(const GameRun &run) {
-    Image offered;
-    if (!reference_text(TEXT_FONT_ENTRY, 320, 250, "Player 1", false, &offered)) return false;
-    press(run, "space");
-    press(run, "1", 1500);
-    // Under load the match can start after a short hold has ended; the dialog comes 3 s after it.
-    for (int attempt = 0; attempt < 4; attempt++) {
-        hold(run, "Escape", 300, 700);
-        for (int64_t until = now_ms() + 5000; now_ms() < until; pause_ms(300)) {
-            Image shot;
-            if (shoot(run, "name entry", &shot) &&
-                text_match(shot, offered, NAME_GREEN, 0, 246, 640, 48).found > 0.8)
-                return true;
-        }
-    }
-    return false;
+void reach_name_entry(GameRun &run) {
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    // Three seconds of results, then the dialog.
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
 }

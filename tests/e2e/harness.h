@@ -58,26 +58,111 @@ bool reference_text(int font_entry, int centre_x, int y, const std::string &text
 struct GameRun {
     XServer x;
     Process game;
-    unsigned long window = 0;
+    unsigned long window = 0; // 0: keys go through XTEST to whatever has the focus
     std::string folder;
+    int left = 0, top = 0; // where the game's 640x480 picture is on a larger screen
 };
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});
-// Waits until the menu shows: beside other tests it can come seconds after its key, and a key
-// sent before it is flushed with the last screen's keys.
-bool wait_for_menu(const GameRun &run, int timeout_ms = 15000);
+
+// Colours the game draws its texts in.
+constexpr Rgb WHITE = {255, 255, 255};
+constexpr Rgb HIGHLIGHT = {255, 255, 192};
+constexpr Rgb NAME_GREEN = {0, 192, 0};
+
+// A text as the game draws it: font_entry of blocks.dat (-1 the library's own font), centred on
+// centre_x with its top at y (its middle when middle is set), in colour.
+struct ScreenText {
+    int font_entry;
+    int centre_x;
+    int y;
+    bool middle;
+    std::string text;
+    Rgb colour;
+};
+// The texts the tests look for, each where the game draws it.
+extern const ScreenText MENU_LINES[3]; // "[1] ...", "[2] ...", "[ESC] ...", unhighlighted
+extern const ScreenText TABLE_HEADING;
+extern const ScreenText NEW_HIGH_SCORE;
+ScreenText highlighted(ScreenText text);
+ScreenText in_colour(ScreenText text, Rgb colour);
+ScreenText name_in_entry(const std::string &name);       // the name being typed
+ScreenText table_name(int row, const std::string &name); // row 0 at the top
+ScreenText banner(int player, const std::string &text);  // "WIN!", "LOSE", "TIE!"
+// Share of the text's pixels, drawn by the reference tool where the game draws it, that the
+// screenshot shows in the text's colour (within a 640x48 band around it); -1 when the tool failed.
+double text_shown(const Image &shot, const ScreenText &text);
+
+// A screen of the game, known by what it shows: every text listed and none of those absent, the
+// picture entry of blocks.dat over the whole screen where one is given, blocks in the left well
+// when blocks_in_well; or a window of window_class. The name is what a failure says.
+struct Screen {
+    std::string name;
+    std::vector<ScreenText> texts;
+    std::vector<ScreenText> absent;
+    int picture = -1;
+    bool blocks_in_well = false;
+    std::string window_class;
+};
+extern const Screen TITLE_SCREEN;         // the title picture (its sparks aside)
+extern const Screen MENU_SCREEN;          // the exit line, which starts unhighlighted
+extern const Screen MATCH_SCREEN;         // blocks in the left well, the menu gone; results too
+extern const Screen TABLE_SCREEN;         // "HIGH SCORES"
+extern const Screen CLOSING_TITLE_SCREEN; // the title picture again, on the way out
+extern const Screen MESSAGE_BOX_SCREEN;   // the library's message box
+Screen offered_name_screen(int player);   // "Player N" offered in the name entry
+Screen name_entry_screen(const std::string &name); // the name entry showing name, maybe ""
+Screen results_screen(const std::string &left, const std::string &right); // two players' banners
+
+// How long a screen may take to come: on a machine busy with other work a screen comes seconds
+// late, and a failure here should mean that it never came.
+constexpr int SCREEN_DEADLINE_MS = 30000;
+// Whether the screenshot shows the screen (window screens: whether such a window is on display).
+bool shows(const std::string &display, const Image &shot, const Screen &screen);
+// Waits until the screen shows on display; *shot, when given, gets the screenshot that showed it.
+// The failure names the screen.
+testing::AssertionResult wait_for(const std::string &display, const Screen &screen,
+                                  Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);
+// The same for a game run, which fails at once when the game has ended. Once the screen shows it
+// also waits (briefly) until the game rests in its wait for a key: a screen empties the key
+// buffer right after it shows, and a key sent before that would be lost.
+testing::AssertionResult wait_for(GameRun &run, const Screen &screen, Image *shot = nullptr,
+                                  int timeout_ms = SCREEN_DEADLINE_MS);
+// The same for whichever of several screens shows first; *which gets its index.
+testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen> &screens,
+                                         size_t *which, Image *shot = nullptr,
+                                         int timeout_ms = SCREEN_DEADLINE_MS);
+// One key press to the game, then the screen it leads to.
+testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
+                                   Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);
+
 // The common start of a session: program in a fresh folder "run" with blocks.dat, its title
 // left for the menu, which shows. A fatal failure when it does not start: call it in
 // ASSERT_NO_FATAL_FAILURE.
 void start_at_menu(GameRun *run, const std::string &program);
-// One key press to the game, then a pause long enough for the game to act on it and be
-// waiting again (screens empty the key buffer before they wait, so a press must not come early).
-void press(const GameRun &run, const std::string &key, int settle_ms = 800);
+// One key press to the game. Screens empty the key buffer before they wait, so a press must come
+// once the screen that reads it shows (wait_for) or lead to the next (press_for).
+void press(const GameRun &run, const std::string &key);
 // Holds a key down for held_ms, as a player does: the match reads keys by their state in each
 // tick, and a press and release sent together can fall between two looks.
 void hold(const GameRun &run, const std::string &key, int held_ms = 150, int settle_ms = 100);
 bool shoot(const GameRun &run, const std::string &name, Image *image);
+
+// The wells on the screen, as (x, y) of their top-left corner; 192x384 each.
+constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
+double well_brightness(const Image &image, int well_x);
+// Ends a match that shows with Escape, held again while the left well stays lit (a game that
+// falls behind catches up on its ticks in one go and may miss a short hold); false when it
+// did not end. At the results a held Escape only fills the key buffer that the next screen
+// empties.
+// *results gets the shot that showed the results, and *lit_until when the last shot that showed
+// the well lit began.
+bool leave_match(GameRun &run, Image *results = nullptr, int64_t *lit_until = nullptr);
+// In the name entry offering offered: deletes it and types name, each key once the entry shows
+// what the last one did (the entry empties the key buffer before each key). A fatal failure when
+// it did not: call it in ASSERT_NO_FATAL_FAILURE.
+void type_name(GameRun &run, const std::string &offered, const std::string &name);
 
 // Entries of blocks.dat that the tests look at, under the names the tests first used.
 constexpr int TITLE_ENTRY = TITLE_BMP;
@@ -94,21 +179,15 @@ struct TableRow {
 // call it in ASSERT_NO_FATAL_FAILURE.
 void read_saved_table(const std::string &folder, std::vector<TableRow> *rows);
 
-// Colours the game draws its texts in.
-constexpr Rgb WHITE = {255, 255, 255};
-constexpr Rgb HIGHLIGHT = {255, 255, 192};
-constexpr Rgb NAME_GREEN = {0, 192, 0};
-// Share of the pixels of a text, drawn by the reference tool where the game draws it, that the
-// screenshot shows in colour (within a 640x48 band around it); -1 when the tool failed.
-double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool middle,
-                  const std::string &text, Rgb colour);
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
-// the closing title; the program must then end by itself with status 0.
+// the closing title, each once its screen shows; the program must then end by itself with
+// status 0.
 void leave_and_expect_status_0(GameRun *run);
 
 // The game gives up: its message box shows, is dismissed, and the program ends with status 1.
 void expect_message_then_status_1(GameRun *run);
 
-// From the title: a one-player match, ended with Escape (held again if the match missed it),
-// then the name entry with "Player 1" offered. False when it did not show within 20 s.
-bool reach_name_entry(const GameRun &run);
+// From the title: a one-player match, ended with Escape, then the name entry with "Player 1"
+// offered. A fatal failure, naming the screen, when one did not come: call it in
+// ASSERT_NO_FATAL_FAILURE.
+void reach_name_entry(GameRun &run);

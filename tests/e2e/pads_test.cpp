@@ -1,13 +1,10 @@
 // Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
 // with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one.
-#include <algorithm>
-
 #include "harness.h"
 #include "harness/pads.h"
 
 namespace {
 
-constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
 constexpr int CURSOR_OVERHANG = 6; // pixels the cursor picture reaches beyond its two cells
 // Milliseconds a direction is held in a match: a game that falls behind catches up on its ticks
 // in one go and sees only where the pad ends, so a push must outlast such a stall.
@@ -79,28 +76,20 @@ struct PadSession : E2e {
 
 // The menu line drawn highlighted, 1..3, or 0 when none is.
 int highlighted_line(const Image &menu) {
-    const char *lines[] = {"[1] One Player Game", "[2] Two Player Game", "[ESC] Exit the Game"};
     int found = 0;
     for (int line = 0; line < 3; line++)
-        if (text_shown(menu, -1, 136, 350 + 16 * line, false, lines[line], HIGHLIGHT) > 0.9)
-            found = found ? -1 : line + 1;
+        if (text_shown(menu, highlighted(MENU_LINES[line])) > 0.9) found = found ? -1 : line + 1;
     return found;
 }
 
-// Whether the text shows within 10 s: beside other tests a screen can come late, and the next
-// press must not come before it.
-bool shows_text(const GameRun &run, const std::string &name, int font, int centre_x, int y,
-                bool middle, const std::string &text, Rgb colour) {
-    Image reference;
-    if (!reference_text(font, centre_x, y, text, middle, &reference)) return false;
-    int top = std::max(middle ? y - 24 : y - 4, 0);
-    for (int64_t until = now_ms() + 10000; now_ms() < until; pause_ms(200)) {
-        Image shot;
-        if (shoot(run, name, &shot) &&
-            text_match(shot, reference, colour, 0, top, 640, std::min(48, 480 - top)).found > 0.8)
-            return true;
-    }
-    return false;
+// The menu with line 1..3 highlighted.
+Screen menu_at(int line) {
+    return {"the menu at line " + std::to_string(line),
+            {highlighted(MENU_LINES[line - 1])},
+            {},
+            -1,
+            false,
+            ""};
 }
 
 } // namespace
@@ -113,17 +102,19 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
 
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
     press_button(two, 3); // Y leaves the title
     Image menu;
-    ASSERT_TRUE(shoot(run, "menu", &menu));
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN, &menu));
     EXPECT_EQ(highlighted_line(menu), 2);
     push_axis(one, 7, 32767); // d-pad down
-    ASSERT_TRUE(shoot(run, "menu, d-pad down", &menu));
+    ASSERT_TRUE(wait_for(run, menu_at(3), &menu));
     EXPECT_EQ(highlighted_line(menu), 3);
     push_axis(two, 1, -32767); // stick up
-    ASSERT_TRUE(shoot(run, "menu, stick up", &menu));
+    ASSERT_TRUE(wait_for(run, menu_at(2), &menu));
     EXPECT_EQ(highlighted_line(menu), 2);
-    press_button(one, 0, 150, 1500); // A takes the two-player line
+    press_button(one, 0); // A takes the two-player line
+    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
 
     ASSERT_NO_FATAL_FAILURE(
         expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}, {RIGHT_WELL_X, {2, 5}}}));
@@ -151,26 +142,19 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     ASSERT_NO_FATAL_FAILURE(
         expect_cursors(run, "cursors moved", {{LEFT_WELL_X, {0, 5}}, {RIGHT_WELL_X, {2, 7}}}));
 
-    press_button(two, 6, 150, 850); // Back ends the match
-    EXPECT_TRUE(shows_text(run, "tie", HEADING_FONT_ENTRY, 160, 240, true, "TIE!", WHITE));
-    pause_ms(2500);
-    EXPECT_TRUE(
-        shows_text(run, "name 1", TEXT_FONT_ENTRY, 320, 250, false, "Player 1", NAME_GREEN));
-    press_button(one, 0, 150, 1000); // A takes the offered name
-    EXPECT_TRUE(
-        shows_text(run, "name 2", TEXT_FONT_ENTRY, 320, 250, false, "Player 2", NAME_GREEN));
-    press_button(two, 7, 150, 1000); // so does Start
-    EXPECT_TRUE(
-        shows_text(run, "table", HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT));
+    press_button(two, 6); // Back ends the match
+    EXPECT_TRUE(wait_for(run, results_screen("TIE!", "TIE!")));
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    press_button(one, 0); // A takes the offered name
+    ASSERT_TRUE(wait_for(run, offered_name_screen(2)));
+    press_button(two, 7); // so does Start
+    ASSERT_TRUE(wait_for(run, TABLE_SCREEN));
     press_button(one, 2); // X leaves the table
-    ASSERT_TRUE(shoot(run, "menu again", &menu));
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN, &menu));
     EXPECT_EQ(highlighted_line(menu), 2);
     press_button(two, 1); // B leaves the menu
-    Image title, picture;
-    ASSERT_TRUE(shoot(run, "closing title", &title));
-    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
-    EXPECT_GT(picture_agreement(title, picture), 0.95) << "no closing title";
-    press_button(one, 4, 150, 100); // LB leaves it
+    ASSERT_TRUE(wait_for(run, CLOSING_TITLE_SCREEN));
+    press_button(one, 4); // LB leaves it
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
     EXPECT_EQ(run.game.status, 0);
 
@@ -189,12 +173,15 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {pad}));
 
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
     press_button(pad, 3);
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
     push_axis(pad, 1, -32767);
     Image menu;
-    ASSERT_TRUE(shoot(run, "menu, line 1", &menu));
+    ASSERT_TRUE(wait_for(run, menu_at(1), &menu));
     EXPECT_EQ(highlighted_line(menu), 1);
-    press_button(pad, 0, 150, 1500);
+    press_button(pad, 0);
+    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
 
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}}));
     push_axis(pad, 0, 32767, HELD_IN_MATCH, 100);
@@ -203,16 +190,15 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     hold(run, "Left");
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "pad and keys", {{LEFT_WELL_X, {2, 7}}}));
 
-    hold(run, "Escape", 150, 850);
-    pause_ms(2500);
-    EXPECT_TRUE(
-        shows_text(run, "name entry", TEXT_FONT_ENTRY, 320, 250, false, "Player 1", NAME_GREEN));
-    press_button(pad, 0, 150, 1000);
-    EXPECT_TRUE(
-        shows_text(run, "table", HEADING_FONT_ENTRY, 320, 16, false, "HIGH SCORES", HIGHLIGHT));
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    press_button(pad, 0);
+    ASSERT_TRUE(wait_for(run, TABLE_SCREEN));
     press_button(pad, 2);
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
     press_button(pad, 1);
-    press_button(pad, 3, 150, 100);
+    ASSERT_TRUE(wait_for(run, CLOSING_TITLE_SCREEN));
+    press_button(pad, 3);
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
     EXPECT_EQ(run.game.status, 0);
     std::vector<TableRow> rows;
@@ -229,9 +215,8 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     ASSERT_TRUE(plug_in(&two, pads_folder + "/js1", 8, 11, XBOX_REST));
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
-    press(run, "space");
-    ASSERT_TRUE(wait_for_menu(run));
-    press(run, "2", 1500);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN));
 
     push_axis(one, 6, 32767, HELD_IN_MATCH, 300);
     // Pulled out with LB (raise) down: read as still held, it would raise the stack two rows a
@@ -249,10 +234,10 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     EXPECT_EQ(find_window(run.x.display, "xmessage", 0), 0u) << "a message box";
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "the game ended";
 
-    hold(run, "Escape", 150, 850);
-    pause_ms(2500);
-    press(run, "Return", 1000);
-    press(run, "Return", 1000);
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    ASSERT_TRUE(press_for(run, "Return", offered_name_screen(2)));
+    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
     // Nothing said either: standard error holds at most the sound library's complaints of a
     // machine without a sound card.

@@ -62,12 +62,11 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
                                     "/tests/lsan.supp",
                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
-    pause_ms(1500);
-    press(run, "space");
-    press(run, "1", 1500);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     // The first row of rise comes after 22 pixels, about 22 seconds: until then the cursor is
     // where our keys put it, and the stack rises about a pixel a second from 10.
-    int64_t started = now_ms() - 1500;
+    int64_t started = now_ms();
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
     int cursor_row = 5, cursor_col = 2, swaps = 0;
     for (int attempt = 0; attempt < 3 && now_ms() - started < 15000; attempt++) {
         Image shot;
@@ -86,12 +85,9 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
         swaps++;
     }
     EXPECT_GT(swaps, 0) << "found no swap that makes a line";
-    Image match;
-    shoot(run, "match under the sanitizers", &match);
-    hold(run, "Escape", 150, 3600);
-    press(run, "Return", 1000);
-    Image table;
-    shoot(run, "table under the sanitizers", &table);
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     leave_and_expect_status_0(&run);
 
     std::string said = read_file(run.game.stderr_path);

@@ -47,23 +47,18 @@ TEST_P(Signals, EndTheGameSavingTheTableWithStatus0) {
     ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
     ASSERT_TRUE(start_game_run(&run, game_program(), folder, &why)) << why;
     switch (c.where) {
-    case AT_THE_TITLE: break;
-    case AT_THE_MENU: press(run, "space"); break;
+    case AT_THE_TITLE: ASSERT_TRUE(wait_for(run, TITLE_SCREEN)); break;
+    case AT_THE_MENU: ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)); break;
     case IN_A_MATCH:
-        press(run, "space");
-        press(run, "1", 1500);
+        ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+        ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
         break;
     case IN_THE_NAME_DIALOG:
-        ASSERT_TRUE(reach_name_entry(run)) << "no name entry on the screen";
+        ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
         // The name as it stands, half typed, is what gets entered.
-        for (int i = 0; i < 8; i++)
-            press(run, "BackSpace", 200);
-        for (const char *letter : {"B", "o"})
-            press(run, letter, 200);
+        ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Bo"));
         break;
     }
-    Image before;
-    shoot(run, "before the signal", &before);
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "ended before the signal, status " << run.game.status;
 
     // To the game alone, not its group, as kill(1) and a log-out do.
@@ -98,15 +93,11 @@ TEST_F(Sigkill, ANameEnteredIsKeptThroughAKillRightAfter) {
     GameRun run;
     std::string why;
     ASSERT_TRUE(start_game_run(&run, game_program(), game_folder("run"), &why)) << why;
-    ASSERT_TRUE(reach_name_entry(run)) << "no name entry on the screen";
-    for (int i = 0; i < 8; i++)
-        press(run, "BackSpace", 200);
-    for (const char *letter : {"K", "i", "t"})
-        press(run, letter, 200);
-    press(run, "Return", 1000);
+    ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
+    ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Kit"));
     Image table;
-    ASSERT_TRUE(shoot(run, "table", &table));
-    EXPECT_GT(text_shown(table, TEXT_FONT_ENTRY, 220, 95, false, "Kit", WHITE), 0.8)
+    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN, &table));
+    EXPECT_GT(text_shown(table, table_name(0, "Kit")), 0.8)
         << "the table screen does not show the name";
 
     kill_program(&run.game);

@@ -119,11 +119,11 @@ TEST_P(Startup, OpensA640x480WindowIn16BitAndRunsUntilClosed) {
     for (int64_t until = now_ms() + 10000; !shown && now_ms() < until; pause_ms(100))
         shown = shown_window(x.display, window);
     ASSERT_NE(shown, 0u) << "no window is shown";
-    int width = 0, height = 0, depth = 0;
-    ASSERT_TRUE(window_geometry(x.display, shown, &width, &height, &depth));
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 480);
-    EXPECT_EQ(depth, 16);
+    WindowState state = window_state(x.display, shown);
+    ASSERT_TRUE(state.exists);
+    EXPECT_EQ(state.width, 640);
+    EXPECT_EQ(state.height, 480);
+    EXPECT_EQ(state.depth, 16);
     pause_ms(3000);
     EXPECT_FALSE(wait_exit(&game, 0)) << "ended by itself with status " << game.status;
     ASSERT_TRUE(send_close(x.display, window));

@@ -92,11 +92,11 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
         << status;
 
     if (c.moment == AT_EXIT) {
-        press(run, "space");  // title to menu
-        press(run, "Escape"); // menu to the closing title
-        press(run, "space");  // the closing title ends, the table is saved
+        ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+        ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+        press(run, "space"); // the closing title ends, the table is saved
     } else {
-        ASSERT_TRUE(reach_name_entry(run)) << "no name entry on the screen";
+        ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
         press(run, "Return"); // the offered "Player 1", saved at once
     }
     ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));

@@ -90,7 +90,10 @@ unsigned long find_window(const std::string &display, const std::string &window_
 static void xdotool_key(const std::string &display, unsigned long window, const char *action,
                         const std::string &key) {
     // A window that vanished between key down and key up makes xdotool fail; that is no fault.
-    run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
+    if (window == 0)
+        run_command({"xdotool", action, key}, display, 5000);
+    else
+        run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
 }
 
 void send_key(const std::string &display, unsigned long window, const std::string &key) {
@@ -109,10 +112,6 @@ void type_text(const std::string &display, unsigned long window, const std::stri
         send_key(display, window, key);
         pause_ms(60);
     }
-}
-
-void type_key(const std::string &display, const std::string &key) {
-    run_command({"xdotool", "key", key}, display, 5000);
 }
 
 unsigned long focused_window(const std::string &display) {
@@ -137,6 +136,7 @@ WindowState window_state(const std::string &display, unsigned long window) {
     state.y = value("Absolute upper-left Y:");
     state.width = value("Width:");
     state.height = value("Height:");
+    state.depth = value("Depth:");
     return state;
 }
 
@@ -148,42 +148,37 @@ bool send_close(const std::string &display, unsigned long window) {
     return run_command({close_window_tool(), std::to_string(window)}, display, 5000) == 0;
 }
 
-bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
-                     int *depth) {
-    std::string info;
-    if (run_command({"xwininfo", "-id", std::to_string(window)}, display, 5000, &info) != 0)
-        return false;
-    auto value = [&](const char *label) {
-        size_t at = info.find(label);
-        return at == std::string::npos ? -1 : atoi(info.c_str() + at + strlen(label));
-    };
-    *width = value("Width:");
-    *height = value("Height:");
-    *depth = value("Depth:");
-    return *width > 0 && *height > 0 && *depth > 0;
+std::vector<TreeWindow> window_tree(const std::string &display) {
+    std::string tree;
+    if (run_command({"xwininfo", "-root", "-tree"}, display, 5000, &tree) != 0) return {};
+    std::vector<TreeWindow> windows;
+    for (const std::string &line : lines_of(tree)) {
+        // "     0x200003 "name": ("class" "Class")  640x480+0+0  +0+0"
+        size_t at = line.find("0x");
+        size_t size = line.find(")  ");
+        TreeWindow window;
+        if (at == std::string::npos || line.find_first_not_of(' ') != at ||
+            size == std::string::npos ||
+            sscanf(line.c_str() + size + 3, "%dx%d", &window.width, &window.height) != 2)
+            continue;
+        window.id = strtoul(line.c_str() + at, nullptr, 16);
+        window.line = line;
+        windows.push_back(window);
+    }
+    return windows;
 }
 
 unsigned long shown_window(const std::string &display, unsigned long window) {
     // Resource ids of one X client share all bits above the server's id mask (0x1fffff).
     const unsigned long client_bits = ~0x1ffffful;
-    std::string tree;
-    if (run_command({"xwininfo", "-root", "-tree"}, display, 5000, &tree) != 0) return 0;
     unsigned long best = 0;
     long best_area = 0;
-    for (const std::string &line : lines_of(tree)) {
-        size_t at = line.find("0x");
-        if (at == std::string::npos || line.find_first_not_of(' ') != at) continue;
-        unsigned long id = strtoul(line.c_str() + at, nullptr, 16);
-        int w = 0, h = 0;
-        size_t size = line.find(")  ");
-        if (size == std::string::npos || sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) != 2)
-            continue;
-        if ((id & client_bits) != (window & client_bits) || long(w) * h <= best_area) continue;
-        std::string info;
-        run_command({"xwininfo", "-id", std::to_string(id)}, display, 5000, &info);
-        if (info.find("IsViewable") == std::string::npos) continue;
-        best = id;
-        best_area = long(w) * h;
+    for (const TreeWindow &candidate : window_tree(display)) {
+        long area = long(candidate.width) * candidate.height;
+        if ((candidate.id & client_bits) != (window & client_bits) || area <= best_area) continue;
+        if (!window_state(display, candidate.id).viewable) continue;
+        best = candidate.id;
+        best_area = area;
     }
     return best;
 }

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 // A private Xvfb on a display number it picked itself, so several run side by side.
 struct XServer {
@@ -23,14 +24,13 @@ void stop_x_server(XServer *server);
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms);
 // Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
+// Window 0: typed as a person types it, through the XTEST extension to whatever holds the
+// keyboard (the window with the focus, or a client that grabbed it).
 void send_key(const std::string &display, unsigned long window, const std::string &key);
 void key_down(const std::string &display, unsigned long window, const std::string &key);
 void key_up(const std::string &display, unsigned long window, const std::string &key);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
-// A key typed as a person types it: through the XTEST extension to whatever holds the keyboard
-// (the window with the focus, or a client that grabbed it), not sent to a window of our choice.
-void type_key(const std::string &display, const std::string &key);
 // The window with the input focus, 0 when none or it cannot be read.
 unsigned long focused_window(const std::string &display);
 // The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
@@ -44,14 +44,20 @@ struct WindowState {
     bool override_redirect = false; // kept from the window manager
     int x = 0, y = 0;               // the top-left corner on the screen
     int width = 0, height = 0;
+    int depth = 0;
 };
 WindowState window_state(const std::string &display, unsigned long window);
+// One window of the tree under the root, as xwininfo -tree lists it.
+struct TreeWindow {
+    unsigned long id = 0;
+    std::string line; // xwininfo's line: the id, the name and the class in quotes, the size
+    int width = 0, height = 0;
+};
+// Every window of display; empty when xwininfo failed.
+std::vector<TreeWindow> window_tree(const std::string &display);
 // Writes the icon a window offers in its WM_HINTS as a PPM picture, magenta where its mask leaves
 // it out; false when the window has none.
 bool save_window_icon(const std::string &display, unsigned long window, const std::string &ppm);
-// Width, height and depth of a window (xwininfo); false when it cannot be read.
-bool window_geometry(const std::string &display, unsigned long window, int *width, int *height,
-                     int *depth);
 // The library keeps its class-named window unmapped and shows the picture in another window of
 // the same client: the largest window of that client that is shown, or 0.
 unsigned long shown_window(const std::string &display, unsigned long window);

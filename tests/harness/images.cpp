@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "pixel_channel.h"
 #include "processes.h"
 
 // ImageMagick's own convert, not whatever else a PATH may put first under that name.
@@ -34,19 +35,6 @@ bool load_image(const std::string &path, Image *image) {
 // Xlib's default handler would; the call that made it reports the failure instead.
 static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
-// One channel of a TrueColor pixel widened to 8 bits by repeating its bits, as xwd and convert
-// gave it, so the colours the tests expect stay the same.
-static uint8_t channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = __builtin_ctzl(mask);
-    unsigned long value = (pixel & mask) >> shift;
-    int bits = 64 - __builtin_clzl(mask >> shift);
-    unsigned long wide = 0;
-    for (int at = 8 - bits; at > -bits; at -= bits)
-        wide |= at >= 0 ? value << at : value >> -at;
-    return uint8_t(wide);
-}
-
 // The root window in one request: milliseconds, where xwd and three ImageMagick runs took half a
 // second, and several under load, which a test waiting on the screen spent late.
 static bool grab_root(const std::string &display, Image *image) {
@@ -67,9 +55,9 @@ static bool grab_root(const std::string &display, Image *image) {
         for (int y = 0; y < root.height; y++)
             for (int i = 0; i < root.width; i++) {
                 unsigned long p = XGetPixel(shot, i, y);
-                *out++ = channel(p, shot->red_mask);
-                *out++ = channel(p, shot->green_mask);
-                *out++ = channel(p, shot->blue_mask);
+                *out++ = pixel_channel(p, shot->red_mask);
+                *out++ = pixel_channel(p, shot->green_mask);
+                *out++ = pixel_channel(p, shot->blue_mask);
             }
         XDestroyImage(shot);
     }
@@ -103,6 +91,22 @@ static bool write_png(const std::string &path, const Image &image) {
 
 bool save_screen(const std::string &display, const std::string &png, Image *image) {
     return grab_root(display, image) && write_png(png, *image);
+}
+
+Image crop(const Image &image, int x, int y, int width, int height) {
+    Image part;
+    part.width = width;
+    part.height = height;
+    part.rgb.assign(size_t(width) * height * 3, 0);
+    for (int row = 0; row < height; row++)
+        for (int col = 0; col < width; col++) {
+            int sx = x + col, sy = y + row;
+            if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
+            for (int c = 0; c < 3; c++)
+                part.rgb[3 * (size_t(row) * width + col) + c] =
+                    image.rgb[3 * (size_t(sy) * image.width + sx) + c];
+        }
+    return part;
 }
 
 Rgb pixel(const Image &image, int x, int y) {

@@ -24,9 +24,10 @@ bool plug_in(StandInPad *pad, const std::string &path, int axes, int buttons,
 // One event as the kernel sends it; value -32767..32767 for an axis. False when it was not written.
 bool move_axis(const StandInPad &pad, int axis, int value);
 bool set_button(const StandInPad &pad, int button, bool down);
-// A press as a player makes it: down, held_ms, up (or back to 0), then settle_ms.
-void press_button(const StandInPad &pad, int button, int held_ms = 150, int settle_ms = 600);
-void push_axis(const StandInPad &pad, int axis, int value, int held_ms = 150, int settle_ms = 600);
+// A press as a player makes it: down, held_ms, up (or back to 0), then settle_ms. What the press
+// leads to is for the caller to wait for.
+void press_button(const StandInPad &pad, int button, int held_ms = 150, int settle_ms = 0);
+void push_axis(const StandInPad &pad, int axis, int value, int held_ms = 150, int settle_ms = 0);
 // Closes the writing end and removes the FIFO: the program's next read fails with ENODEV and the
 // device is not found any more, as for a pad pulled out.
 void pull_out(StandInPad *pad);

@@ -183,6 +183,14 @@ static std::string proc_field(pid_t pid, const char *file, const char *field) {
     return "";
 }
 
+bool resting(const Process &process) {
+    if (process.pid <= 0 || process.ended) return false;
+    std::string where = read_file("/proc/" + std::to_string(process.pid) + "/task/" +
+                                  std::to_string(process.pid) + "/wchan");
+    return where.find("poll") != std::string::npos || where.find("select") != std::string::npos ||
+           where.find("nanosleep") != std::string::npos;
+}
+
 long resident_kb(const Process &process) {
     std::string value = proc_field(process.pid, "status", "VmRSS:");
     return value.empty() ? -1 : atol(value.c_str());

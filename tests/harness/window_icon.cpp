@@ -7,15 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-// A colour channel of a TrueColor pixel, scaled to 0..255.
-static int channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        shift++;
-    unsigned long top = mask >> shift;
-    return int(((pixel & mask) >> shift) * 255 / top);
-}
+#include "pixel_channel.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -59,9 +51,9 @@ int main(int argc, char **argv) {
             bool shown = !mask || XGetPixel(mask, int(i), int(j));
             unsigned char rgb[3] = {255, 0, 255};
             if (shown) {
-                rgb[0] = channel(p, visual->red_mask);
-                rgb[1] = channel(p, visual->green_mask);
-                rgb[2] = channel(p, visual->blue_mask);
+                rgb[0] = pixel_channel(p, visual->red_mask);
+                rgb[1] = pixel_channel(p, visual->green_mask);
+                rgb[2] = pixel_channel(p, visual->blue_mask);
             }
             fwrite(rgb, 1, 3, out);
         }

@@ -72,18 +72,13 @@ void first_start(const std::string &command, const std::string &home) {
     ASSERT_TRUE(
         start_game_run(&run, as_player("game", home, command), fresh_folder("cwd"), &why, {}))
         << why;
-    Image title, picture;
-    pause_ms(1000);
-    ASSERT_TRUE(shoot(run, "title", &title));
-    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
-    EXPECT_GT(picture_agreement(title, picture), 0.95) << "the title picture is not shown";
-    press(run, "space");
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << "the title picture is not shown";
     Image menu;
-    ASSERT_TRUE(shoot(run, "menu", &menu));
-    EXPECT_GT(text_shown(menu, -1, 136, 350, false, "[1] One Player Game", WHITE), 0.9);
-    EXPECT_GT(text_shown(menu, -1, 136, 382, false, "[ESC] Exit the Game", WHITE), 0.9);
-    press(run, "Escape");
-    press(run, "space", 100);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN, &menu));
+    EXPECT_GT(text_shown(menu, MENU_LINES[0]), 0.9);
+    EXPECT_GT(text_shown(menu, MENU_LINES[2]), 0.9);
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
     std::string scores = home + "/.local/share/stackswap/scores";
@@ -109,7 +104,8 @@ struct Installed : E2e {
 
 TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly) {
     std::string log;
-    int status = shell("cd '" + source_dir() + "' && ./package.sh", 300000, &log);
+    // Generous: beside other work the package build alone has taken over five minutes.
+    int status = shell("cd '" + source_dir() + "' && ./package.sh", 600000, &log);
     write_file(fresh_folder("package") + "/package.log", log);
     ASSERT_EQ(status, 0) << log;
 

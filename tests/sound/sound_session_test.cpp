@@ -151,13 +151,12 @@ std::vector<float> side_difference(const Recording &recording) {
     return out;
 }
 
-// What one recorded session leaves: the recording and, in seconds since the game started, the
-// keys that left the title and started the match, and the game's exit.
+// What one recorded session leaves: the recording, where it stood when the keys left the title
+// and started the match, and the game's exit in seconds since the start.
 struct Session {
     std::string output; // the recording's file
     Recording recording;
-    double title_key = 0;
-    double one_player_key = 0;
+    double title_key_recorded = 0; // how much was recorded when the title's key was sent
     double ended = 0;
     double length = 0; // seconds recorded
     Match swap_clear;  // the clear the swaps waited for, found in the last seconds of the swaps
@@ -178,10 +177,13 @@ void record_session(const Templates &templates, Session *session) {
 
     int64_t started = now_ms();
     auto now = [&] { return (now_ms() - started) / 1000.0; }; // seconds since the start
-    Process game;
+    GameRun run; // the game's screens and keys; the recording is the stage's
+    run.x = x;
+    Process &game = run.game;
     ASSERT_TRUE(run_program(&game, stage.program, stage.play, x.display, stage.environment));
     unsigned long window = find_window(x.display, GAME_CLASS, 15000);
     ASSERT_NE(window, 0u) << "no game window; " << read_file(game.stderr_path);
+    run.window = window;
 
     // Title with its music, long enough to measure it, then the menu with its sound and no music.
     Recording &recording = session->recording;
@@ -193,20 +195,18 @@ void record_session(const Templates &templates, Session *session) {
     ASSERT_GE(session->title_music, 0) << "no title music within 10 s of the window";
     ASSERT_TRUE(wait_for_recording(stage.output, session->title_music + PIECE_SECONDS + 0.1, 30000))
         << "the recording stopped in the title";
-    session->title_key = now();
-    send_key(x.display, window, "space");
-    pause_ms(3000);
-    session->one_player_key = now();
+    session->title_key_recorded = recorded_seconds(stage.output);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    // Three seconds of the menu on the recording: its sound, then the quiet after it.
+    ASSERT_TRUE(wait_for_recording(stage.output, session->title_key_recorded + 3, 30000))
+        << "the recording stopped in the menu";
     session->match_key = recorded_seconds(stage.output);
-    send_key(x.display, window, "1");
-    pause_ms(3000);
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
 
     // Swaps until the recording holds a clear. The cursor starts just above the stack, so one
     // step down puts it on the top row of blocks; then it sweeps the rows, swapping at every
     // place on the way. A block moved along a row passes many neighbours, so a line of three
     // forms within a few dozen swaps; the recording, read as it grows, says when.
-    Image picture; // kept in the output folder, to see what the swaps met
-    screenshot(x.display, "match-start", &picture);
     press_in_match(x.display, window, "Down");
     Match &clear = session->swap_clear;
     int64_t swap_deadline = now_ms() + 60000;
@@ -227,8 +227,6 @@ void record_session(const Templates &templates, Session *session) {
                 find_template(side_difference(recording), seconds(end - 3, end), templates.clear);
         }
     }
-    screenshot(x.display, "after-swaps", &picture);
-    pause_ms(1500);
     // The match music plays its measured length after the start sound (half a second of margin
     // for the sound to follow its key).
     double start_length = frames_to_seconds(long(templates.start.size()));
@@ -238,26 +236,22 @@ void record_session(const Templates &templates, Session *session) {
     session->match_end = recorded_seconds(stage.output);
 
     // Escape ends the match: results for three seconds, then the name entry when the score made
-    // the table and the table until a key, then the menu again. The recording tells when the
-    // menu is back (its sound); until then each Return ends whichever of the two is showing.
-    // A Return at the menu itself would start a match, so none is sent once the menu sound is in.
-    press_in_match(x.display, window, "Escape");
-    pause_ms(3000);
-    Match menu_again;
-    for (int attempt = 0; attempt < 8; attempt++) {
-        pause_ms(1500);
-        if (load_recording(stage.output, &recording)) {
-            double end = frames_to_seconds(long(recording.left.size()));
-            menu_again = find_template(recording.left, seconds(end - 4, end), templates.menu);
-        }
-        if (menu_again.correlation > 0.9) break;
-        screenshot(x.display, "after-match-" + std::to_string(attempt), &picture);
-        send_key(x.display, window, "Return");
+    // the table, and the table until a key; then the menu again, with its sound.
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    size_t which = 0;
+    ASSERT_TRUE(wait_for_one_of(run, {offered_name_screen(1), TABLE_SCREEN}, &which));
+    if (which == 0) {
+        ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     }
-    pause_ms(1500);
-    send_key(x.display, window, "Escape"); // the title again, with its music
-    pause_ms(3000);
-    send_key(x.display, window, "space");
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    double menu_again_key = recorded_seconds(stage.output);
+    ASSERT_TRUE(wait_for_recording(stage.output, menu_again_key + 1.5, 30000))
+        << "the recording stopped in the menu";
+    // The title again, with its music for a few seconds of the recording.
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    ASSERT_TRUE(wait_for_recording(stage.output, recorded_seconds(stage.output) + 3, 30000))
+        << "the recording stopped in the closing title";
+    press(run, "space");
     ASSERT_TRUE(wait_exit(&game, 15000))
         << "the game did not end after the last title; " << read_file(game.stderr_path);
     session->ended = now();
@@ -296,10 +290,11 @@ void menu_sound_follows_its_key_in_the_centre(const Session &session, const Temp
                                               Heard *heard) {
     const Recording &recording = session.recording;
     Match &menu = heard->menu;
-    menu = find_template(recording.left, seconds(0, session.one_player_key), templates.menu);
+    menu = find_template(recording.left, seconds(0, session.match_key), templates.menu);
     ASSERT_GT(menu.correlation, 0.9) << "no menu sound before the match";
-    EXPECT_GT(session.title_key - time_of(menu), -0.1) << "menu sound before its key";
-    EXPECT_LT(session.title_key - time_of(menu), 1.5) << "menu sound long after its key";
+    // On the recording's own timeline, which a busy machine slows with the game.
+    EXPECT_GT(time_of(menu) - session.title_key_recorded, -0.1) << "menu sound before its key";
+    EXPECT_LT(time_of(menu) - session.title_key_recorded, 1.5) << "menu sound long after its key";
     heard->menu_left = template_gain(recording.left, menu.start, templates.menu);
     heard->menu_right = template_gain(recording.right, menu.start, templates.menu);
     EXPECT_NEAR(heard->menu_right / heard->menu_left, 1.0, 0.1) << "menu sound not in the centre";
@@ -313,7 +308,7 @@ void start_sound_follows_its_key_as_loud_as_the_menu_sound(const Session &sessio
                                                            Heard *heard) {
     const Recording &recording = session.recording;
     const Match &menu = heard->menu;
-    double key_gap = session.one_player_key - session.title_key;
+    double key_gap = session.match_key - session.title_key_recorded; // on the recording
     Match &start = heard->start;
     start = find_template(
         recording.left,
@@ -439,19 +434,19 @@ void print_figures(const Session &session, const Templates &templates, const Hea
            heard.match.peak_dbfs);
     printf("title music again: rms %.1f dBFS\n", heard.title_again.rms_dbfs);
     printf("menu while waiting: rms %.1f dBFS\n", heard.menu_quiet.rms_dbfs);
-    printf(
-        "menu sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
-        "%.1f dBFS right; again at %.2f s (%.3f)\n",
-        time_of(heard.menu), session.title_key, heard.menu.correlation,
-        to_dbfs(heard.menu_left * peak_of(templates.menu)),
-        to_dbfs(heard.menu_right * peak_of(templates.menu)), time_of(heard.menu_again),
-        heard.menu_again.correlation);
-    printf(
-        "start sound at %.2f s (key at %.2f s of the run): correlation %.3f, peak %.1f dBFS left, "
-        "%.1f dBFS right\n",
-        time_of(heard.start), session.one_player_key, heard.start.correlation,
-        to_dbfs(heard.start_left * peak_of(templates.start)),
-        to_dbfs(heard.start_right * peak_of(templates.start)));
+    printf("menu sound at %.2f s (key at %.2f s of the recording): correlation %.3f, peak %.1f "
+           "dBFS left, "
+           "%.1f dBFS right; again at %.2f s (%.3f)\n",
+           time_of(heard.menu), session.title_key_recorded, heard.menu.correlation,
+           to_dbfs(heard.menu_left * peak_of(templates.menu)),
+           to_dbfs(heard.menu_right * peak_of(templates.menu)), time_of(heard.menu_again),
+           heard.menu_again.correlation);
+    printf("start sound at %.2f s (key at %.2f s of the recording): correlation %.3f, peak %.1f "
+           "dBFS left, "
+           "%.1f dBFS right\n",
+           time_of(heard.start), session.match_key, heard.start.correlation,
+           to_dbfs(heard.start_left * peak_of(templates.start)),
+           to_dbfs(heard.start_right * peak_of(templates.start)));
     printf("clear sound at %.2f s: correlation %.3f (left minus right), peak %.1f dBFS left, right "
            "gain %.4f of left\n",
            time_of(heard.clear), heard.clear.correlation,

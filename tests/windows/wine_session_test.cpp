@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include "e2e/harness.h"
 
@@ -47,29 +46,23 @@ struct WineEnvironment : testing::Environment {
 testing::Environment *const wine_environment =
     testing::AddGlobalTestEnvironment(new WineEnvironment);
 
-// Keys go through XTEST to whatever has the focus, as a player's keyboard does. The screens that
-// wait for a key take a tap (down and up at once): a key held down under load could outlast the
-// library's 250 ms before it repeats the key, and a repeat would skip the next screen. The match
-// reads the keys' state, which under Wine misses a tap, so a key there is held for 250 ms.
-void hold_key(const std::string &key, int held_ms) {
-    if (held_ms == 0) {
-        run_command({"xdotool", "key", key}, x.display, 5000);
-        return;
+// Keys go through XTEST to whatever has the focus, as a player's keyboard does (a run's window
+// 0). The screens that wait for a key take a tap (down and up at once): a key held down under
+// load could outlast the library's 250 ms before it repeats the key, and a repeat would skip the
+// next screen. The match reads the keys' state, which under Wine misses a tap, so a key there is
+// held for 250 ms. A tap or hold is tried again, at most three times, while next does not show:
+// a loaded machine may miss a hold, and none of these keys does harm on the screen it leads to.
+testing::AssertionResult press_until(GameRun &run, const std::string &key, const Screen &next,
+                                     int held_ms = 0, Image *shot = nullptr) {
+    testing::AssertionResult seen = testing::AssertionFailure();
+    for (int attempt = 0; attempt < 3 && !seen; attempt++) {
+        if (held_ms == 0)
+            press(run, key);
+        else
+            hold(run, key, held_ms, 0);
+        seen = wait_for(run, next, shot, 10000);
     }
-    run_command({"xdotool", "keydown", key}, x.display, 5000);
-    pause_ms(held_ms);
-    run_command({"xdotool", "keyup", key}, x.display, 5000);
-}
-
-// Taps key, or holds it for held_ms, until shown() holds, at most three times: a screen that has
-// only just come up empties the key buffer, and a loaded machine may miss a hold. shown() waits
-// long enough that a tap is repeated only when the first was lost.
-bool press_until(const std::string &key, const std::function<bool()> &shown, int held_ms = 0) {
-    for (int attempt = 0; attempt < 3; attempt++) {
-        hold_key(key, held_ms);
-        if (shown()) return true;
-    }
-    return false;
+    return seen;
 }
 
 // The .exe of program in game started with wine in folder, which is not the game's folder:
@@ -81,37 +74,25 @@ bool start_windows_program(Process *process, const std::string &game, const std:
 }
 
 // Whether a window of the program (an X window whose class is the .exe's name) has a size in the
-// given range; *seen gets every window of the program, "WxH" each.
+// given range; *seen gets every window of the program, xwininfo's line each.
 bool window_of_size(const std::string &program, int min_w, int max_w, int min_h, int max_h,
                     std::string *seen = nullptr) {
-    std::string tree;
-    if (run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree) != 0) return false;
-    const std::string of_program = "(\"" + program + ".exe\"";
     bool found = false;
-    for (const std::string &line : lines_of(tree)) {
-        size_t size = line.find(")  ");
-        int w = 0, h = 0;
-        if (line.find(of_program) == std::string::npos || size == std::string::npos ||
-            sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) != 2)
-            continue;
-        if (seen) *seen += line + "\n";
-        found = found || (w >= min_w && w <= max_w && h >= min_h && h <= max_h);
+    for (const TreeWindow &window : window_tree(x.display)) {
+        if (window.line.find("(\"" + program + ".exe\"") == std::string::npos) continue;
+        if (seen) *seen += window.line + "\n";
+        found = found || (window.width >= min_w && window.width <= max_w &&
+                          window.height >= min_h && window.height <= max_h);
     }
     return found;
 }
 
 // The id of the program's window of exactly width x height, or 0.
 unsigned long window_id(const std::string &program, int width, int height) {
-    std::string tree;
-    if (run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree) != 0) return 0;
-    const std::string of_program = "(\"" + program + ".exe\"";
-    for (const std::string &line : lines_of(tree)) {
-        size_t size = line.find(")  ");
-        int w = 0, h = 0;
-        if (line.find(of_program) != std::string::npos && size != std::string::npos &&
-            sscanf(line.c_str() + size + 3, "%dx%d", &w, &h) == 2 && w == width && h == height)
-            return strtoul(line.c_str() + line.find("0x"), nullptr, 16);
-    }
+    for (const TreeWindow &window : window_tree(x.display))
+        if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
+            window.width == width && window.height == height)
+            return window.id;
     return 0;
 }
 
@@ -125,36 +106,9 @@ bool no_window_left(const std::string &program, std::string *left) {
     return false;
 }
 
-// A screenshot costs three ImageMagick runs, a fair share of a core on this machine: one look a
-// second leaves the processor to the whole-program tests that run beside these.
+// One look a second while a Wine program starts leaves the processor to the whole-program tests
+// that run beside these.
 constexpr int LOOK_EVERY_MS = 1000;
-
-// Polls screenshots until the picture shows (all but its mask colour); false after timeout_ms or
-// when the program ended first.
-bool wait_for_picture(Process *game, const std::string &name, const Image &picture,
-                      int timeout_ms) {
-    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(LOOK_EVERY_MS)) {
-        Image shot;
-        if (wait_exit(game, 0)) return false;
-        if (screenshot(x.display, name, &shot) && picture_agreement(shot, picture) > 0.95)
-            return true;
-    }
-    return false;
-}
-
-// Polls screenshots until the text shows in colour where the game draws it.
-bool wait_for_text(const std::string &name, int font_entry, int centre_x, int y,
-                   const std::string &text, Rgb colour, int timeout_ms) {
-    Image reference;
-    if (!reference_text(font_entry, centre_x, y, text, false, &reference)) return false;
-    for (int64_t until = now_ms() + timeout_ms; now_ms() < until; pause_ms(LOOK_EVERY_MS)) {
-        Image shot;
-        if (screenshot(x.display, name, &shot) &&
-            text_match(shot, reference, colour, 0, std::max(y - 4, 0), 640, 48).found > 0.8)
-            return true;
-    }
-    return false;
-}
 
 // The player's folder that the game makes in the prefix: %APPDATA%\StackSwap of the one user.
 std::string player_folder() {
@@ -168,8 +122,8 @@ std::string player_folder() {
 }
 
 struct WineSession : testing::TestWithParam<std::string> {
-    void TearDown() override { kill_program(&game); }
-    Process game;
+    void TearDown() override { kill_program(&run.game); }
+    GameRun run; // on the one X server; keys to whatever has the focus
 };
 
 TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
@@ -177,11 +131,11 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     std::string folder = player_folder();
     ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
     ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
-    Image picture;
-    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
     int64_t started = now_ms();
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left)) << left;
+    run.x = x;
+    Process &game = run.game;
     ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
     // With no window manager nothing gives the new window the focus, which a desktop does (or a
     // click); the library pauses a full-screen program that does not have it.
@@ -191,49 +145,27 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
         window = window_id(program, 640, 480);
     ASSERT_NE(window, 0u) << "no 640x480 window within 60 s";
     run_command({"xdotool", "windowfocus", std::to_string(window)}, x.display, 5000);
-    if (!wait_for_picture(&game, "title", picture, 60000)) {
-        std::string seen;
-        window_of_size(program, 0, 0, 0, 0, &seen);
+    testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, 60000);
+    if (!title) {
         std::string tree, focus;
         run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
         run_command({"xdotool", "getwindowfocus", "getwindowname"}, x.display, 5000, &focus);
-        FAIL() << "no title within 60 s; focus on " << focus << "windows:\n" << tree;
+        FAIL() << title.message() << "; focus on " << focus << "windows:\n" << tree;
     }
     printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
 
-    auto menu = [](const char *name) {
-        return [name] {
-            return wait_for_text(name, -1, 136, 350, "[1] One Player Game", WHITE, 8000);
-        };
-    };
-    ASSERT_TRUE(press_until("space", menu("menu"))) << "no menu";
-    ASSERT_TRUE(press_until("1", [] {
-        pause_ms(1500);
-        Image match;
-        return screenshot(x.display, "one-player match", &match) &&
-               distinct_colours(match, 64, 48, 192, 384) > 5 &&
-               text_shown(match, -1, 136, 350, false, "[1] One Player Game", WHITE) < 0.5;
-    })) << "no match";
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
     // The name entry shows three seconds after the end of the match.
-    ASSERT_TRUE(press_until(
-        "Escape",
-        [] {
-            return wait_for_text("name entry", TEXT_FONT_ENTRY, 320, 250, "Player 1", NAME_GREEN,
-                                 10000);
-        },
-        250))
-        << "no name entry offering \"Player 1\"";
-    ASSERT_TRUE(press_until("Return", [] {
-        return wait_for_text("table", HEADING_FONT_ENTRY, 320, 16, "HIGH SCORES", HIGHLIGHT, 10000);
-    })) << "no table";
-    EXPECT_TRUE(wait_for_text("table row", TEXT_FONT_ENTRY, 220, 95, "Player 1", WHITE, 2000));
+    ASSERT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250));
+    Image table;
+    ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN, 0, &table));
+    EXPECT_GT(text_shown(table, table_name(0, "Player 1")), 0.8);
 
-    ASSERT_TRUE(press_until("space", menu("menu again"))) << "no menu after the table";
-    EXPECT_TRUE(press_until("Escape", [&] {
-        return wait_for_picture(&game, "closing title", picture, 8000);
-    })) << "no closing title";
-    hold_key("space", 0);
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
+    EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
     ASSERT_TRUE(wait_exit(&game, 20000)) << "still running 20 s after the closing title";
     EXPECT_EQ(game.status, 0);
     printf("[ wine     ] %s: the session took %lld ms\n", program.c_str(),
@@ -303,11 +235,9 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         for (int64_t until = now_ms() + 60000; now_ms() < until && !box; pause_ms(300))
             box = window_of_size("stackswap", 100, 600, 30, 400);
         EXPECT_TRUE(box) << "no message box within 60 s";
-        Image shot;
-        screenshot(x.display, std::string(failure.name) + " message", &shot);
         // A box that has just appeared may not take keys yet: Return until the program ends.
         for (int tries = 0; tries < 20 && !wait_exit(&game, 500); tries++)
-            hold_key("Return", 0);
+            send_key(x.display, 0, "Return");
         ASSERT_TRUE(wait_exit(&game, 10000)) << "still running after the message";
         EXPECT_EQ(game.status, 1);
         // Standard error, in text mode there, ends its lines with CR LF.

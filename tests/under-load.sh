@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the whole-program tests of a built tree as ./test.sh runs them (ctest -L e2e, eight at a
+# time) while two busy loops compete for the processor, and reports what failed, how long the
+# run took and how many tests ran. Assumes build/ (and build-asan/ for the sanitizer session)
+# made by ./test.sh; when build/ is missing it runs the set-up and the build first.
+# Usage: tests/under-load.sh [extra ctest arguments]
+set -uo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+if [ ! -d build ]; then
+    source .ci/setup.sh
+    install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt
+    build_game
+fi
+if [ ! -x build-asan/stackswap-solid ]; then
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON \
+        -DSTACKSWAP_ASSETS=OFF >/dev/null
+    cmake --build build-asan -j"$(nproc)" --target stackswap-solid
+fi
+
+busy=()
+for _ in 1 2; do
+    (while :; do :; done) &
+    busy+=($!)
+done
+trap 'kill "${busy[@]}" 2>/dev/null' EXIT
+
+log="$top/build/under-load.log"
+started=$(date +%s)
+(cd build && ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure "$@") >"$log" 2>&1
+status=$?
+took=$(($(date +%s) - started))
+kill "${busy[@]}" 2>/dev/null
+trap - EXIT
+
+echo "under load (two busy loops): $(grep -E '^[0-9]+% tests passed' "$log") in ${took} s"
+if [ $status -ne 0 ]; then
+    echo "failed:"
+    sed -n '/The following tests FAILED/,$p' "$log" | tail -n +2
+fi
+echo "log: $log"
+exit $status
