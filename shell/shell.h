@@ -91,12 +91,17 @@ void rest_unless_closed(int ms);
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
 
+// The picture every screen composes: 640x480, 16-bit colour (15-bit where the screen itself is
+// 640x480 at 15 bits), whatever the real screen is. Drawn into, and read back, in place of
+// `screen`; at 640x480 it is the screen itself.
+extern BITMAP *frame;
+// Puts the finished frame on the screen, every pixel a whole-number square, centred on black, and
+// sends it on its way at once; call it after every change to the frame that should show. Without
+// a display (unit tests) it does nothing.
+void show_frame();
+
 // Services that differ by system: one file each, shell/system_linux.cpp and
 // shell/system_windows.cpp, chosen by the build.
-
-// Sends the frame just copied to the screen on its way at once; call it right after every copy
-// to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
-void show_frame();
 // The player's own file of the library's settings, where the library itself looks for one
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
 std::string player_settings_file();
