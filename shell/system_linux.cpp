@@ -18,17 +18,6 @@ extern "C" const char *const *const window_icon;
 // The library's X port shows this picture in its windows' hints; not declared in its headers.
 extern "C" void *allegro_icon;
 
-// The library queues each copy to the screen in Xlib's output buffer and leaves the sending to
-// its background thread, which runs every 10 ms: frames drawn every 16.7 ms would reach the
-// screen 10 or 20 ms apart. The library's X lock keeps its own threads off the display meanwhile
-// (Xlib is also initialised for threads unless the library's [system] XInitThreads is 0). Without
-// the X system driver the display is null and the lock has no mutex, so this does nothing.
-void show_frame() {
-    XLOCK();
-    if (_xwin.display) XFlush(_xwin.display);
-    XUNLOCK();
-}
-
 std::string player_settings_file() {
     // Where the library looks when nothing is beside the program; XDG_CONFIG_HOME it never reads.
     const char *home = getenv("HOME");

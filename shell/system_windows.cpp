@@ -14,9 +14,6 @@
 
 #include <shlobj.h>
 
-// The library's Windows drivers hold no output back after a copy to the screen.
-void show_frame() {}
-
 // Not known here: the library's Windows driver was not tried with a pad pulled out.
 bool pad_plugged_in(int) { return true; }
 
