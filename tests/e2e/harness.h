@@ -102,6 +102,16 @@ constexpr Rgb NAME_GREEN = {0, 192, 0};
 // screenshot shows in colour (within a 640x48 band around it); -1 when the tool failed.
 double text_shown(const Image &shot, int font_entry, int centre_x, int y, bool middle,
                   const std::string &text, Rgb colour);
+// The picture in a screenshot of a screen larger than 640x480, at (left, top) with scale x scale
+// screen pixels to a pixel of the game: each block's top-left pixel, the blocks of more than one
+// colour counted and, when count_outside is set, the lit pixels outside the picture.
+struct ScaledPicture {
+    Image picture; // 640x480
+    int mixed_blocks = 0;
+    long lit_outside = 0;
+};
+ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bool count_outside);
+
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
 // the closing title; the program must then end by itself with status 0.
 void leave_and_expect_status_0(GameRun *run);

@@ -27,43 +27,6 @@ std::string screen_size(const std::string &display) {
     return size;
 }
 
-// The picture in the screenshot at (left, top), scale x scale screen pixels to a game pixel:
-// each block's top-left pixel. Counts the blocks of more than one colour and, when outside is
-// given, the lit pixels outside the picture.
-struct Scaled {
-    Image picture; // 640x480
-    int mixed_blocks = 0;
-    long lit_outside = 0;
-};
-Scaled shrink(const Image &shot, int scale, int left, int top, bool count_outside) {
-    Scaled s;
-    s.picture.width = 640;
-    s.picture.height = 480;
-    s.picture.rgb.resize(640 * 480 * 3);
-    for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) {
-            Rgb corner = pixel(shot, left + x * scale, top + y * scale);
-            bool one_colour = true;
-            for (int dy = 0; dy < scale && one_colour; dy++)
-                for (int dx = 0; dx < scale && one_colour; dx++)
-                    one_colour =
-                        near(pixel(shot, left + x * scale + dx, top + y * scale + dy), corner, 0);
-            if (!one_colour) s.mixed_blocks++;
-            uint8_t *to = &s.picture.rgb[(y * 640 + x) * 3];
-            to[0] = uint8_t(corner.r);
-            to[1] = uint8_t(corner.g);
-            to[2] = uint8_t(corner.b);
-        }
-    if (count_outside)
-        for (int y = 0; y < shot.height; y++)
-            for (int x = 0; x < shot.width; x++) {
-                bool inside =
-                    x >= left && x < left + 640 * scale && y >= top && y < top + 480 * scale;
-                if (!inside && !near(pixel(shot, x, y), {0, 0, 0}, 0)) s.lit_outside++;
-            }
-    return s;
-}
-
 // Waits until the screen shows the menu at that scale and place: its last line, shrunk back, in
 // white. False after 20 s.
 bool wait_for_scaled_menu(const std::string &display, int scale, int left, int top, Image *shot) {
@@ -72,7 +35,8 @@ bool wait_for_scaled_menu(const std::string &display, int scale, int left, int t
     for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(300))
         if (screenshot(display, "menu", shot) && shot->width >= left + 640 * scale &&
             shot->height >= top + 480 * scale &&
-            text_match(shrink(*shot, scale, left, top, false).picture, line, WHITE, 0, 378, 640, 48)
+            text_match(shrink_picture(*shot, scale, left, top, false).picture, line, WHITE, 0, 378,
+                       640, 48)
                     .found > 0.8)
             return true;
     return false;
@@ -85,7 +49,7 @@ void expect_menu_at(const std::string &display, int scale, int left, int top, bo
     Image shot;
     ASSERT_TRUE(wait_for_scaled_menu(display, scale, left, top, &shot))
         << "no menu at " << scale << "x at (" << left << ", " << top << ")";
-    Scaled s = shrink(shot, scale, left, top, whole_screen);
+    ScaledPicture s = shrink_picture(shot, scale, left, top, whole_screen);
     EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as " << scale << "x" << scale
                                  << " squares of one colour";
     if (whole_screen) {
