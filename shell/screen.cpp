@@ -2,6 +2,7 @@
 // depth, the whole-number scale, and the scaled copy of the rows that changed.
 #include "screen.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,12 @@ static std::vector<uint32_t> on_screen; // a frame pixel's value in the screen's
 static std::vector<uint8_t> scaled_row; // one row of the frame, widened, in the screen's format
 
 static int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
+
+// Set when the screen may have lost what it showed (a full-screen program switched back to on
+// Windows gets its screen back empty): the next frame goes to it whole. The library calls the
+// setter from its own thread.
+static std::atomic<bool> copy_whole{false};
+static void screen_back() { copy_whole = true; }
 
 Placement place_frame(int width, int height) {
     int scale = width / SCREEN_WIDTH < height / SCREEN_HEIGHT ? width / SCREEN_WIDTH
@@ -96,6 +103,7 @@ static void make_frame() {
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
     placement = place_frame(SCREEN_W, SCREEN_H);
     make_colour_table();
+    set_display_switch_callback(SWITCH_IN, screen_back);
     scaled_row.resize(size_t(SCREEN_WIDTH) * placement.scale * bytes_per_pixel(depth));
 }
 
@@ -137,10 +145,12 @@ static void copy_changed_rows() {
     const int bytes = bytes_per_pixel(bitmap_color_depth(screen));
     const size_t line_bytes = scaled_row.size();
     int first = -1, last = -1;
+    bool whole = copy_whole.exchange(false);
+    if (whole) clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), 0, 0, 0));
     acquire_bitmap(screen);
     begin_screen_writes();
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
-        if (memcmp(frame->line[y], shown->line[y], row_bytes) == 0) continue;
+        if (!whole && memcmp(frame->line[y], shown->line[y], row_bytes) == 0) continue;
         if (first < 0) first = y;
         last = y;
         widen(reinterpret_cast<const uint16_t *>(frame->line[y]), scaled_row.data(), bytes, scale);
