@@ -32,22 +32,25 @@ Placement place_frame(int width, int height) {
     return {scale, (width - SCREEN_WIDTH * scale) / 2, (height - SCREEN_HEIGHT * scale) / 2};
 }
 
-// The first graphics driver the library's settings name for a screen of this size and depth, in
-// the order the library itself reads them; 0 when they name none.
-static int configured_driver(int width, int height, int depth) {
+// The first graphics driver that the library's settings name for a screen of this size and
+// depth in one family of entries (gfx_card, then gfx_cardw), in the order the library itself
+// reads them; 0 when they name none.
+static int configured_driver(const char *family, int width, int height, int depth) {
     char key[64];
-    snprintf(key, sizeof key, "gfx_card_%dx%dx%d", width, height, depth);
+    snprintf(key, sizeof key, "%s_%dx%dx%d", family, width, height, depth);
     int card = get_config_id("graphics", key, 0);
-    snprintf(key, sizeof key, "gfx_card_%dbpp", depth);
+    snprintf(key, sizeof key, "%s_%dbpp", family, depth);
     if (!card) card = get_config_id("graphics", key, 0);
-    if (!card) card = get_config_id("graphics", "gfx_card", 0);
-    if (!card) card = get_config_id("graphics", "gfx_card1", 0);
+    if (!card) card = get_config_id("graphics", family, 0);
+    snprintf(key, sizeof key, "%s1", family);
+    if (!card) card = get_config_id("graphics", key, 0);
     return card;
 }
 
 // Whether the library's settings ask for one of its windowed drivers.
 static bool window_chosen(int width, int height, int depth) {
-    int card = configured_driver(width, height, depth);
+    int card = configured_driver("gfx_card", width, height, depth);
+    if (!card) card = configured_driver("gfx_cardw", width, height, depth);
     if (!card || !system_driver || !system_driver->gfx_drivers) return false;
     for (_DRIVER_INFO *entry = system_driver->gfx_drivers(); entry->driver; entry++)
         if (entry->id == card) return static_cast<GFX_DRIVER *>(entry->driver)->windowed;
