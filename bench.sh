@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs the benchmarks and prints each figure beside its target.
-# Takes about three minutes: the processor use of the real program is read over 20 s per stage,
-# and the pace of its frames over 10 s of a match of each program.
+# Takes about four minutes: the processor use of the real program is read over 20 s per stage
+# (the match also full screen on 1920x1080 and 3840x2160 desktops), and the pace of its frames
+# over 10 s of a match of each program.
 # ./bench.sh --quick leaves out the real program (start-up time, processor use, frame pacing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
@@ -50,6 +51,21 @@ line() { # label value unit target bound [at-least]
     fi
     printf '%-44s %10.3f %-3s   %-18s %s\n' "$label" "$value" "$unit" "$target" "$verdict"
 }
+# A full-screen match's processor use over the same match's at 640x480, under its own line; with
+# a bound, held to it.
+ratio() { # label benchmark-name-prefix [bound]
+    local scaled small
+    scaled=$(figure process "$2" core_pct)
+    small=$(figure process ProcessorUse/2/0 core_pct)
+    if [ -z "$scaled" ] || [ -z "$small" ]; then
+        return 0
+    fi
+    if [ -n "${3:-}" ]; then
+        line "$1" "$(awk -v a="$scaled" -v b="$small" 'BEGIN { print a / b }')" x "<= $3 x" "$3"
+    else
+        line "$1" "$(awk -v a="$scaled" -v b="$small" 'BEGIN { print a / b }')" x "(reported)"
+    fi
+}
 # The spread of one program's frame intervals, under its frame-pacing line.
 spread() { # benchmark-name-prefix
     local median p95 p99
@@ -83,6 +99,12 @@ if [ "${1:-}" != "--quick" ]; then
         % "<= 10 % of a core" 10
     line "processor use, two-player match, two pads" "$(figure process ProcessorUse/2/2 core_pct)" \
         % "<= 10 % of a core" 10
+    line "processor use, match full screen 1920x1080" "$(figure process ProcessorUseFullScreen/0 core_pct)" \
+        % "<= 10 % of a core" 10
+    ratio "  against the match at 640x480" ProcessorUseFullScreen/0 1.5
+    line "processor use, match full screen 3840x2160" "$(figure process ProcessorUseFullScreen/1 core_pct)" \
+        % "<= 10 % of a core" 10
+    ratio "  against the match at 640x480" ProcessorUseFullScreen/1
     line "frames 16.67 +- 2 ms apart, stackswap" "$(figure process FramePacing/0 within_pct)" % \
         ">= 90 % of them" 90 at-least
     spread FramePacing/0

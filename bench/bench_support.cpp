@@ -27,6 +27,7 @@ void start_bench_allegro() {
     graphics.vsync = no_vsync;
     gfx_driver = &graphics;
     screen = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+    frame = screen;
     clear_bitmap(screen);
     make_colours();
     assets = load_datafile(STACKSWAP_DATAFILE);

@@ -1,7 +1,7 @@
 // The real program under a private X server: time from start to the first title frame, the
 // processor it uses while it waits in the title effect, the menu and a live two-player match (the
-// last two also with two stand-in pads plugged in), and the pace at which a match's frames reach
-// the screen.
+// last two also with two stand-in pads plugged in, and the match also full screen on 1920x1080 and
+// 3840x2160 desktops), and the pace at which a match's frames reach the screen.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -69,7 +69,8 @@ static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 // with pad_count stand-in pads plugged in (Xbox-style, at rest), whose FIFOs go into pads.
 static bool start_game(Process *game, const std::string &name,
                        const std::string &program = "stackswap", int pad_count = 0,
-                       std::vector<StandInPad> *pads = nullptr) {
+                       std::vector<StandInPad> *pads = nullptr,
+                       const std::string &display = x_server.display) {
     std::string folder = STACKSWAP_BUILD_DIR "/bench-output/" + name;
     empty_folder(folder);
     if (!copy_file(STACKSWAP_BUILD_DIR "/blocks.dat", folder + "/blocks.dat")) return false;
@@ -81,20 +82,21 @@ static bool start_game(Process *game, const std::string &name,
                 return false;
         env = stand_in_environment(*pads);
     }
-    return run_program(game, STACKSWAP_BUILD_DIR "/" + program, folder, x_server.display, env);
+    return run_program(game, STACKSWAP_BUILD_DIR "/" + program, folder, display, env);
 }
 
 // From the title through the menu into a live two-player match; the class-named window, or 0.
 static unsigned long start_two_player_match(Process *game, const std::string &name,
                                             const std::string &program = "stackswap",
                                             int pad_count = 0,
-                                            std::vector<StandInPad> *pads = nullptr) {
-    if (!start_game(game, name, program, pad_count, pads)) return 0;
-    unsigned long window = find_window(x_server.display, "StackSwap", 10000);
+                                            std::vector<StandInPad> *pads = nullptr,
+                                            const std::string &display = x_server.display) {
+    if (!start_game(game, name, program, pad_count, pads, display)) return 0;
+    unsigned long window = find_window(display, "StackSwap", 10000);
     pause_ms(2000);
-    send_key(x_server.display, window, "space");
+    send_key(display, window, "space");
     pause_ms(500);
-    send_key(x_server.display, window, "2");
+    send_key(display, window, "2");
     pause_ms(1000);
     return window;
 }
@@ -133,6 +135,26 @@ BENCHMARK(StartUpToFirstTitleFrame)->Iterations(5)->UseManualTime()->Unit(benchm
 
 enum Stage { TITLE, MENU, TWO_PLAYER_MATCH };
 
+// The game's share of one core over the next 20 s, as the counter core_pct; the game is ended
+// after. False (with the benchmark skipped) when it ended by itself meanwhile.
+static bool measure_processor_use(Process *game, benchmark::State &state) {
+    long before = cpu_ticks(*game);
+    int64_t from = now_ms();
+    pause_ms(20000);
+    long used = cpu_ticks(*game) - before;
+    double seconds = (now_ms() - from) / 1000.0;
+    bool running = !wait_exit(game, 0);
+    kill_program(game);
+    if (!running || before < 0) {
+        state.SkipWithError("the game ended during the measurement");
+        return false;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["core_pct"] = 100.0 * used / sysconf(_SC_CLK_TCK) / seconds;
+    state.counters["target_pct"] = 10;
+    return true;
+}
+
 // Share of one core the game uses over 20 s of one stage, read from /proc; the second argument
 // is the number of stand-in pads plugged in, which the game then reads all along.
 static void ProcessorUse(benchmark::State &state) {
@@ -157,22 +179,10 @@ static void ProcessorUse(benchmark::State &state) {
             if (stage == MENU) send_key(x_server.display, window, "space");
             pause_ms(1000);
         }
-        long before = cpu_ticks(game);
-        int64_t from = now_ms();
-        pause_ms(20000);
-        long used = cpu_ticks(game) - before;
-        double seconds = (now_ms() - from) / 1000.0;
-        bool running = !wait_exit(&game, 0);
-        kill_program(&game);
+        bool measured = measure_processor_use(&game, state);
         for (StandInPad &pad : pads)
             pull_out(&pad);
-        if (!running || before < 0) {
-            state.SkipWithError("the game ended during the measurement");
-            return;
-        }
-        state.SetIterationTime(seconds);
-        state.counters["core_pct"] = 100.0 * used / sysconf(_SC_CLK_TCK) / seconds;
-        state.counters["target_pct"] = 10;
+        if (!measured) return;
     }
     state.SetLabel(name);
 }
@@ -182,6 +192,37 @@ BENCHMARK(ProcessorUse)
     ->Args({TWO_PLAYER_MATCH, 0})
     ->Args({MENU, 2})
     ->Args({TWO_PLAYER_MATCH, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// A live two-player match full screen on a larger desktop (its own X server, at 24-bit depth as
+// desktops are), where every frame is scaled by a whole number on its way to the screen: 2x at
+// 1920x1080, 4x at 3840x2160. Held against the match above, on the 640x480 screen.
+static void ProcessorUseFullScreen(benchmark::State &state) {
+    const char *screens[] = {"1920x1080x24", "3840x2160x24"};
+    std::string screen = screens[state.range(0)];
+    XServer desktop;
+    std::string why;
+    if (!start_x_server(&desktop, &why, screen)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Process game;
+        if (!start_two_player_match(&game, "match on " + screen, "stackswap", 0, nullptr,
+                                    desktop.display)) {
+            state.SkipWithError("cannot start the game");
+            break;
+        }
+        if (!measure_processor_use(&game, state)) break;
+    }
+    stop_x_server(&desktop);
+    state.SetLabel("live two-player match on " + screen);
+}
+BENCHMARK(ProcessorUseFullScreen)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -47,7 +47,7 @@ void prepare_screens(MatchRound *round) {
     // No mode of their own: after a match they blend at the alpha its end left in force.
     for (int y = 0; y < SCREEN_HEIGHT; y += 2)
         line(round->match_background, 0, y, SCREEN_WIDTH - 1, y, black);
-    blit(round->menu_background, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(round->menu_background, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
     draw_frame(round->match_background, CLOCK_FRAME.x, CLOCK_FRAME.y, CLOCK_FRAME.width,
                CLOCK_FRAME.height);
@@ -63,7 +63,7 @@ void release_screens(MatchRound *round) {
 static void draw_menu_lines(uint8_t selection) {
     for (uint8_t line = 1; line <= MENU_LINES; line++) {
         const MenuLine &shown = menu_lines[line - 1];
-        textout_ex(screen, font, shown.text, MENU_X, shown.y, line == selection ? highlight : white,
+        textout_ex(frame, font, shown.text, MENU_X, shown.y, line == selection ? highlight : white,
                    -1);
     }
     show_frame();
@@ -124,7 +124,7 @@ static void draw_match_frame(MatchRound *round) {
     draw_scoreboard(round->back_buffer, round->match_background);
     draw_popups(round->back_buffer);
     if (retrace_key_held()) vsync();
-    blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(round->back_buffer, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
 }
 
@@ -160,7 +160,7 @@ void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
 void end_match(MatchRound *round) {
     stop_midi();
     draw_results();
-    blit(round->back_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(round->back_buffer, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
     rest_unless_closed(RESULTS_PAUSE);
     enter_high_scores();

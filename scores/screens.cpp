@@ -30,15 +30,15 @@ static bool make_copies(BITMAP **saved_screen, BITMAP **backdrop) {
 
 // Copies the screen into both and darkens the backdrop. The translucent mode stays in force.
 static void darken_copy(BITMAP *saved_screen, BITMAP *backdrop) {
-    blit(screen, saved_screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    blit(screen, backdrop, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(frame, saved_screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(frame, backdrop, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     set_trans_blender(0, 0, 0, BACKDROP_ALPHA);
     drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
     rectfill(backdrop, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, black);
 }
 
 static void put_back(BITMAP *saved_screen, BITMAP *backdrop) {
-    blit(saved_screen, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(saved_screen, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
     destroy_bitmap(saved_screen);
     destroy_bitmap(backdrop);
@@ -55,8 +55,8 @@ static void edit_name(BITMAP *backdrop, char name[NAME_MAX_TYPED + 1], const cha
     int green = makecol(NAME_RED, NAME_GREEN, NAME_BLUE);
     for (;;) {
         vsync();
-        blit(backdrop, screen, 0, NAME_TOP, 0, NAME_TOP, SCREEN_WIDTH, NAME_BAND_HEIGHT);
-        draw_shadow_text(screen, text_font, SCREEN_WIDTH / 2, NAME_TOP, green, name);
+        blit(backdrop, frame, 0, NAME_TOP, 0, NAME_TOP, SCREEN_WIDTH, NAME_BAND_HEIGHT);
+        draw_shadow_text(frame, text_font, SCREEN_WIDTH / 2, NAME_TOP, green, name);
         show_frame();
         flush_keys();
         int code = wait_for_key() & 0xff;
@@ -88,7 +88,7 @@ void high_score_dialog(const char *initial_name, int32_t score) {
                      highlight, "New High Score!");
     draw_shadow_text(backdrop, asset_font(TEXT_FONT), SCREEN_WIDTH / 2, NAME_PROMPT_TOP, white,
                      "Enter your Name:");
-    blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(backdrop, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
 
     char name[NAME_MAX_TYPED + 1];
@@ -133,7 +133,7 @@ void show_high_scores() {
         copy_field(text, score_table.score_texts[row]);
         draw_shadow_text(backdrop, text_font, TABLE_SCORE_CENTRE, top, white, text);
     }
-    blit(backdrop, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    blit(backdrop, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
     flush_keys();
     wait_for_key();

@@ -108,8 +108,13 @@ extern const char *(*before_fatal_exit)();
 // The services that differ by system and that the game's folders call; the others are in the
 // shell's private system.h. One file per concern per system, chosen by the build.
 
-// Sends the frame just copied to the screen on its way at once; call it right after every copy
-// to `screen`. Does nothing where nothing is held back, and without a display (unit tests).
+// The picture every screen composes: 640x480, 16-bit colour (15-bit where the screen itself is
+// 640x480 at 15 bits), whatever the real screen is. Drawn into, and read back, in place of
+// `screen`; at 640x480 it is the screen itself.
+extern BITMAP *frame;
+// Puts the finished frame on the screen, every pixel a whole-number square, centred on black, and
+// sends it on its way at once; call it after every change to the frame that should show. Without
+// a display (unit tests) it does nothing.
 void show_frame();
 
 // Makes sure that what was written to file, and flushed from its buffer, has reached the disk;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "datafile_seal.h"
+#include "screen.h"
 #include "shell.h"
 #include "system.h"
 
@@ -80,12 +81,7 @@ void start_up() {
 
     srand(time(nullptr));
 
-    set_color_depth(16);
-    if (set_gfx_mode(GFX_AUTODETECT, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
-        set_color_depth(15);
-        if (set_gfx_mode(GFX_AUTODETECT, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
-            fatal_error("StackSwap cannot set a 640x480 screen mode in 16- or 15-bit colour.");
-    }
+    open_screen();
     name_full_screen_window();
     set_close_button_callback(close_button_pressed);
     catch_end_requests();

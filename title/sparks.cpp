@@ -52,14 +52,14 @@ void run_title_effect() {
 
     for (Particle &particle : particles)
         spawn_particle(particle, 0);
-    clear_bitmap(screen);
+    clear_bitmap(frame);
     play_midi(asset_midi(TITLE_MID), TRUE);
 
     // The retrace wait is the only pace: under X11 with the timer running it sleeps.
     do {
         compose_frame(frame_buffer);
         vsync();
-        blit(frame_buffer, screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+        blit(frame_buffer, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
         show_frame();
     } while (!key_waiting());
 

@@ -1,5 +1,5 @@
 // The game on a player's desktop, a 1920x1080 screen: the whole screen by default and a managed
-// 640x480 window when the player's ~/.allegrorc asks for the windowed driver, named and classed as
+// 1280x960 window when the player's ~/.allegrorc asks for the windowed driver, named and classed as
 // the desktop entry expects, with the game's own icon; and a session started from the desktop
 // entry's Exec lines under a real window manager while another client holds the focus.
 #include <signal.h>
@@ -15,8 +15,8 @@ namespace {
 const std::string DESKTOP_SCREEN = "1920x1080x24";
 constexpr int DESKTOP_WIDTH = 1920;  // pixels
 constexpr int DESKTOP_HEIGHT = 1080; // pixels
-constexpr int GAME_WIDTH = 640;      // pixels, the game's screen
-constexpr int GAME_HEIGHT = 480;     // pixels
+constexpr int GAME_WIDTH = 1280;     // pixels, the game's 640x480 picture at 2x on this screen
+constexpr int GAME_HEIGHT = 960;     // pixels
 const std::string DESKTOP_ENTRY = "install/org.stackswap.StackSwap.desktop"; // in the build
 
 const char NAME_LINE[] = "WM_NAME(STRING) = \"StackSwap\"";
@@ -49,7 +49,7 @@ void expect_the_games_icon(const std::string &display, unsigned long window) {
     EXPECT_GT(picture_agreement(drawn, icon), 0.95) << "the window's icon is not the game's";
 }
 
-// Waits until the game's 640x480 picture at (x, y) shows something; false after 20 s.
+// Waits until the game's picture at (x, y) shows something; false after 20 s.
 bool picture_shown(const std::string &display, int x, int y, const std::string &name) {
     for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(300)) {
         Image shot;

@@ -325,6 +325,35 @@ void read_saved_table(const std::string &folder, std::vector<TableRow> *rows) {
         rows->push_back({lines[i], lines[i + 1]});
 }
 
+ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bool count_outside) {
+    ScaledPicture s;
+    s.picture.width = 640;
+    s.picture.height = 480;
+    s.picture.rgb.resize(640 * 480 * 3);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            Rgb corner = pixel(shot, left + x * scale, top + y * scale);
+            bool one_colour = true;
+            for (int dy = 0; dy < scale && one_colour; dy++)
+                for (int dx = 0; dx < scale && one_colour; dx++)
+                    one_colour =
+                        near(pixel(shot, left + x * scale + dx, top + y * scale + dy), corner, 0);
+            if (!one_colour) s.mixed_blocks++;
+            uint8_t *to = &s.picture.rgb[(y * 640 + x) * 3];
+            to[0] = uint8_t(corner.r);
+            to[1] = uint8_t(corner.g);
+            to[2] = uint8_t(corner.b);
+        }
+    if (count_outside)
+        for (int y = 0; y < shot.height; y++)
+            for (int x = 0; x < shot.width; x++) {
+                bool inside =
+                    x >= left && x < left + 640 * scale && y >= top && y < top + 480 * scale;
+                if (!inside && !near(pixel(shot, x, y), {0, 0, 0}, 0)) s.lit_outside++;
+            }
+    return s;
+}
+
 void leave_and_expect_status_0(GameRun *run) {
     ASSERT_TRUE(wait_for(*run, TABLE_SCREEN));
     ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));

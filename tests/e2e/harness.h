@@ -179,6 +179,16 @@ struct TableRow {
 // call it in ASSERT_NO_FATAL_FAILURE.
 void read_saved_table(const std::string &folder, std::vector<TableRow> *rows);
 
+// The picture in a screenshot of a screen larger than 640x480, at (left, top) with scale x scale
+// screen pixels to a pixel of the game: each block's top-left pixel, the blocks of more than one
+// colour counted and, when count_outside is set, the lit pixels outside the picture.
+struct ScaledPicture {
+    Image picture; // 640x480
+    int mixed_blocks = 0;
+    long lit_outside = 0;
+};
+ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bool count_outside);
+
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
 // the closing title, each once its screen shows; the program must then end by itself with
 // status 0.

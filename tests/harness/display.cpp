@@ -17,7 +17,10 @@ extern char **environ;
 
 std::string close_window_tool() { return STACKSWAP_CLOSE_WINDOW; }
 
-bool start_x_server(XServer *server, std::string *why, const std::string &screen) {
+// Starts the server of argv, which writes its display number to the descriptor named after
+// -displayfd once it accepts connections.
+static bool start_server(XServer *server, std::string *why, std::vector<std::string> argv,
+                         int timeout_ms) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = "pipe failed";
@@ -26,8 +29,8 @@ bool start_x_server(XServer *server, std::string *why, const std::string &screen
     // The writing end goes to Xvfb by number, so it must survive the exec.
     fcntl(fds[1], F_SETFD, 0);
     Spawn plan;
-    plan.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten",
-                 "tcp",  "-noreset"};
+    plan.argv = argv;
+    plan.argv.insert(plan.argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
     for (char **e = environ; *e; e++)
         plan.environment.push_back(*e);
     plan.keep_open = fds[1];
@@ -39,9 +42,8 @@ bool start_x_server(XServer *server, std::string *why, const std::string &screen
         return false;
     }
     keep_track(pid, SERVER_CHILD);
-    // Xvfb writes its display number once it accepts connections.
     std::string number;
-    int64_t until = now_ms() + 10000;
+    int64_t until = now_ms() + timeout_ms;
     while (now_ms() < until) {
         pollfd p = {fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -52,7 +54,8 @@ bool start_x_server(XServer *server, std::string *why, const std::string &screen
     }
     close(fds[0]);
     if (number.empty()) {
-        *why = "Xvfb did not report a display within 10 s";
+        *why = argv[0] + " did not report a display within " + std::to_string(timeout_ms / 1000) +
+               " s";
         kill(pid, SIGKILL);
         reap(pid, 2000);
         forget_child(pid);
@@ -62,6 +65,20 @@ bool start_x_server(XServer *server, std::string *why, const std::string &screen
     server->number = atoi(number.c_str());
     server->display = ":" + number;
     return true;
+}
+
+bool start_x_server(XServer *server, std::string *why, const std::string &screen) {
+    return start_server(server, why,
+                        {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, 10000);
+}
+
+bool start_xorg_server(XServer *server, std::string *why, const std::string &config,
+                       const std::string &log) {
+    // Xorg takes a while longer to come up, probing its modules.
+    return start_server(server, why,
+                        {"Xorg", "-config", config, "-logfile", log, "-nolisten", "tcp", "-noreset",
+                         "-novtswitch", "-sharevts"},
+                        30000);
 }
 
 void stop_x_server(XServer *server) {

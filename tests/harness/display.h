@@ -16,6 +16,10 @@ struct XServer {
 // Starts Xvfb with one screen of screen ("WIDTHxHEIGHTxDEPTH"); false (with a reason in *why)
 // when it did not come up within the time limit. stop_everything() ends it too.
 bool start_x_server(XServer *server, std::string *why, const std::string &screen = "640x480x16");
+// Starts a real X server, Xorg, with the configuration file config (an absolute path, so only
+// as root) and its log in log; as start_x_server otherwise.
+bool start_xorg_server(XServer *server, std::string *why, const std::string &config,
+                       const std::string &log);
 void stop_x_server(XServer *server);
 
 // X windows, found with xdotool by class ("StackSwap" for the game, "xmessage" for its message

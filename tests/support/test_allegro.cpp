@@ -163,6 +163,7 @@ void start_test_allegro() {
     graphics.vsync = count_vsync;
     gfx_driver = &graphics;
     screen = create_bitmap(640, 480);
+    frame = screen; // the game composes straight into the test screen, as at 640x480
     clear_bitmap(screen);
 
     static KEYBOARD_DRIVER keyboard;

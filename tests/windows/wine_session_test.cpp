@@ -247,4 +247,45 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
     }
 }
 
+// On a 1920x1080 desktop the program takes the whole screen and shows the title at 2x, 1280x960 in
+// the middle on black. Wine keeps one desktop per prefix, on the display it first met, so this
+// runs in a copy of the prefix on an X server of that size.
+TEST(WineFullScreen, TheTitleAt2xInTheMiddleOfA1920x1080Screen) {
+    XServer desktop;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&desktop, &why, "1920x1080x24")) << why;
+    const std::string prefix = wine_prefix() + "-1920x1080";
+    ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
+    ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
+    Image picture;
+    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
+    Process game;
+    ASSERT_TRUE(run_program(&game, std::vector<std::string>{"wine", game_dir() + "/stackswap.exe"},
+                            fresh_folder("elsewhere"), desktop.display, {"WINEPREFIX=" + prefix}));
+    Image shot;
+    bool shown = false;
+    for (int64_t until = now_ms() + 90000; !shown && now_ms() < until && !wait_exit(&game, 0);
+         pause_ms(LOOK_EVERY_MS)) {
+        // With no window manager nothing gives the new window the focus, which the library's
+        // full-screen drivers wait for.
+        run_command(
+            {"xdotool", "search", "--onlyvisible", "--class", "stackswap.exe", "windowfocus"},
+            desktop.display, 5000);
+        shown = screenshot(desktop.display, "title at 2x", &shot) && shot.width == 1920 &&
+                shot.height == 1080 &&
+                picture_agreement(shrink_picture(shot, 2, 320, 60, false).picture, picture) > 0.95;
+    }
+    EXPECT_TRUE(shown) << "no title at 2x at (320, 60) within 90 s; "
+                       << read_file(game.stderr_path);
+    if (shown) {
+        ScaledPicture s = shrink_picture(shot, 2, 320, 60, true);
+        EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as 2x2 squares of one colour";
+        EXPECT_EQ(s.lit_outside, 0) << "something drawn round the picture";
+    }
+    kill_program(&game);
+    run_command({"env", "WINEPREFIX=" + prefix, "wineserver", "--kill"}, desktop.display, 20000);
+    stop_x_server(&desktop);
+    run_command({"rm", "-rf", prefix}, "", 60000);
+}
+
 } // namespace

@@ -1,0 +1,32 @@
+// The screen behind the frame, private to the shell: where the 640x480 picture sits on a screen
+// of any size, and what each system does to put it there.
+#pragma once
+
+// How the frame sits on the screen: every pixel of it a scale x scale block, the block of its
+// top-left pixel at (left, top), black all round.
+struct Placement {
+    int scale; // 0 when the frame does not fit at all
+    int left;  // pixels from the screen's left edge
+    int top;   // pixels from the screen's top edge
+};
+
+// The largest whole scale at which the frame fits in width x height, centred there.
+Placement place_frame(int width, int height);
+
+// Sets up the screen and the frame: full screen at the desktop's own size and colour depth, or,
+// when the library's settings choose a windowed driver, a window of the largest whole multiple of
+// 640x480 that fits the desktop's room for it. When neither can be had, 640x480 in 16-bit
+// colour, then 15-bit, as the design has it; without that the program ends with its message.
+void open_screen();
+
+// What differs by system: shell/screen_x11.cpp and shell/screen_windows.cpp.
+
+// The room a window may take on the desktop, its frame and title bar left out; false when the
+// system cannot say.
+bool window_room(int *width, int *height);
+// Around lines written straight into the screen through bmp_write_line: the rectangle written
+// reaches the display once, at the end, rather than line by line.
+void begin_screen_writes();
+void end_screen_writes(int x, int y, int width, int height);
+// Sends what was put on the screen on its way at once.
+void flush_screen();
