@@ -186,7 +186,7 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
     bool at_menu = false;
     for (int tries = 0; tries < 3 && !at_menu; tries++) {
         click();
-        type_key(x.display, "space");
+        send_key(x.display, 0, "space");
         at_menu = shows_within(menu_shows, &game, 8000);
     }
     if (!at_menu) return give_up("no menu");
@@ -196,12 +196,12 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
     bool closing = false;
     for (int tries = 0; tries < 3 && !closing; tries++) {
         click();
-        type_key(x.display, "Escape");
+        send_key(x.display, 0, "Escape");
         closing = shows_within(title_shows, &game, 8000);
     }
     if (!closing) return give_up("no closing title after Escape");
     click();
-    type_key(x.display, "space");
+    send_key(x.display, 0, "space");
     int64_t asked = now_ms();
     if (!wait_exit(&game, 20000)) return give_up("still running 20 s after the closing title");
     outcome.exit_ms = now_ms() - asked;
