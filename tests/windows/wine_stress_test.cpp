@@ -150,13 +150,13 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
 
     Shown window;
     auto appears = [&](int width, int height) {
-        for (int64_t until = now_ms() + 90000; now_ms() < until; pause_ms(100)) {
+        for (int64_t until = now_ms() + 180000; now_ms() < until; pause_ms(100)) {
             if (main_window(program, &window, width, height)) return true;
             if (wait_exit(&game, 0) || message_box(program)) return false;
         }
         return false;
     };
-    if (!appears(0, 0)) return give_up("no window within 90 s");
+    if (!appears(0, 0)) return give_up("no window within 180 s");
     pause_ms(focus_ms);
     run_command({"xdotool", "windowfocus", std::to_string(window.id)}, x.display, 5000);
     outcome.window_ms = now_ms() - started;
@@ -181,7 +181,9 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
         click();
         return title_shows();
     };
-    if (!shows_within(title_shows_with_focus, &game, 90000)) return give_up("no title within 90 s");
+    // The library's full-screen tries alone took 45 s at a load of 30 on two cores.
+    if (!shows_within(title_shows_with_focus, &game, 180000))
+        return give_up("no title within 180 s");
     // A key the title's first moments flush is tapped again.
     bool at_menu = false;
     for (int tries = 0; tries < 3 && !at_menu; tries++) {
