@@ -53,12 +53,14 @@ static bool is_name_character(int code) {
 static void edit_name(BITMAP *backdrop, char name[NAME_MAX_TYPED + 1], const char *offered) {
     FONT *text_font = asset_font(TEXT_FONT);
     int green = makecol(NAME_RED, NAME_GREEN, NAME_BLUE);
+    // Emptied once, so that the key which ended the match is not taken; not before each key, as
+    // the game once did: keys typed while the band is redrawn after the retrace would be lost.
+    flush_keys();
     for (;;) {
         vsync();
         blit(backdrop, frame, 0, NAME_TOP, 0, NAME_TOP, SCREEN_WIDTH, NAME_BAND_HEIGHT);
         draw_shadow_text(frame, text_font, SCREEN_WIDTH / 2, NAME_TOP, green, name);
         show_frame();
-        flush_keys();
         int code = wait_for_key() & 0xff;
         size_t length = strlen(name);
         if (close_requested) {

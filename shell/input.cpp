@@ -28,7 +28,7 @@ static const JOYSTICK_AXIS_INFO *pad_axis(int pad, int axis) {
 static bool pad_found(int pad) { return pad >= 0 && pad < num_joysticks && !gone[pad]; }
 
 int pad_push(int pad, int axis) {
-    if (!pad_found(pad) || axis >= PAD_AXES) return 0;
+    if (!pad_found(pad) || axis < 0 || axis >= PAD_AXES) return 0;
     const JOYSTICK_AXIS_INFO *info = pad_axis(pad, axis);
     int rest = rest_position[pad][axis];
     if (!info || rest > PAD_PUSH || rest < -PAD_PUSH) return 0;
@@ -40,17 +40,22 @@ bool pad_button(int pad, int button) {
     return pad_found(pad) && button < joy[pad].num_buttons && joy[pad].button[button].b;
 }
 
-// Up and left are the negative ends, as the kernel and the library report them.
-bool pad_holds(int pad, PlayerKey role) {
+// Up and left are the negative ends, as the kernel, DirectInput and the library report them.
+bool pad_holds_in(const PadLayout &layout, int pad, PlayerKey role) {
     switch (role) {
-    case KEY_ROLE_UP: return pad_push(pad, PAD_LEFT_Y) < 0 || pad_push(pad, PAD_DPAD_Y) < 0;
-    case KEY_ROLE_DOWN: return pad_push(pad, PAD_LEFT_Y) > 0 || pad_push(pad, PAD_DPAD_Y) > 0;
-    case KEY_ROLE_LEFT: return pad_push(pad, PAD_LEFT_X) < 0 || pad_push(pad, PAD_DPAD_X) < 0;
-    case KEY_ROLE_RIGHT: return pad_push(pad, PAD_LEFT_X) > 0 || pad_push(pad, PAD_DPAD_X) > 0;
+    case KEY_ROLE_UP: return pad_push(pad, layout.left_y) < 0 || pad_push(pad, layout.dpad_y) < 0;
+    case KEY_ROLE_DOWN: return pad_push(pad, layout.left_y) > 0 || pad_push(pad, layout.dpad_y) > 0;
+    case KEY_ROLE_LEFT: return pad_push(pad, layout.left_x) < 0 || pad_push(pad, layout.dpad_x) < 0;
+    case KEY_ROLE_RIGHT:
+        return pad_push(pad, layout.left_x) > 0 || pad_push(pad, layout.dpad_x) > 0;
     case KEY_ROLE_SWAP: return pad_button(pad, PAD_A) || pad_button(pad, PAD_X);
     case KEY_ROLE_RAISE: return pad_button(pad, PAD_LB) || pad_button(pad, PAD_RB);
     default: return false;
     }
+}
+
+bool pad_holds(int pad, PlayerKey role) {
+    return pad_found(pad) && pad_holds_in(system_pad_layout(joy[pad]), pad, role);
 }
 
 bool pad_leaves(int pad) { return pad_button(pad, PAD_BACK); }

@@ -5,9 +5,9 @@
 
 #include "shell.h"
 
-// The common Xbox-style layout as Linux's joystick API numbers it. The library numbers a pad's
-// axes stick by stick, axis by axis, in the device's own order, so these are its numbers too.
-// A pad with fewer axes or buttons simply lacks the higher ones.
+// The common Xbox-style pad's axes as Linux's joystick API numbers them. The library numbers a
+// pad's axes stick by stick, axis by axis, in the device's own order, so these are its numbers
+// there too. A pad with fewer axes simply lacks the higher ones.
 enum PadAxis : uint8_t {
     PAD_LEFT_X = 0,
     PAD_LEFT_Y = 1,
@@ -18,6 +18,7 @@ enum PadAxis : uint8_t {
     PAD_DPAD_X = 6,
     PAD_DPAD_Y = 7
 };
+// The buttons of that pad, which Linux and DirectInput number alike.
 enum PadButton : uint8_t {
     PAD_A = 0,
     PAD_B = 1,
@@ -28,6 +29,22 @@ enum PadButton : uint8_t {
     PAD_BACK = 6,
     PAD_START = 7
 };
+
+// Where the axes that move the cursor are, in the library's numbering (stick by stick, axis by
+// axis); -1 for one the pad lacks. Each system's driver builds the sticks its own way.
+struct PadLayout {
+    int8_t left_x, left_y; // the left stick
+    int8_t dpad_x, dpad_y; // the d-pad
+};
+// The library's Linux driver pairs the kernel's axes into sticks in order: the PadAxis numbers.
+PadLayout linux_pad_layout(const JOYSTICK_INFO &info);
+// The library's DirectInput driver (and its WinMM one) makes X, Y and Z one stick, Z being both
+// triggers on one axis; it reads no Rx or Ry, so an Xbox-style pad's right stick is not there;
+// sliders follow, and the POV hat, which is the d-pad, comes last, as a stick of two digital
+// axes at -128, 0 or 128.
+PadLayout windows_pad_layout(const JOYSTICK_INFO &info);
+// The layout of the system the game is built for (pads_linux.cpp, pads_windows.cpp).
+PadLayout system_pad_layout(const JOYSTICK_INFO &info);
 
 // Distance from its rest, on the library's scale of 127 from the centre to an end, beyond which
 // an axis counts as pushed: half the way to the end. Less is wobble.
@@ -41,7 +58,10 @@ void note_pads_at_rest();
 int pad_push(int pad, int axis);
 bool pad_button(int pad, int button);
 // The player's control on pad: the d-pad and the left stick move, A or X swaps, LB or RB raises.
+// Its sticks as the system's layout places them.
 bool pad_holds(int pad, PlayerKey role);
+// The same with the sticks where layout places them.
+bool pad_holds_in(const PadLayout &layout, int pad, PlayerKey role);
 // Back, which ends a match as Escape does.
 bool pad_leaves(int pad);
 

@@ -24,3 +24,5 @@ bool pad_plugged_in(int pad) {
     }
     return false;
 }
+
+PadLayout system_pad_layout(const JOYSTICK_INFO &info) { return linux_pad_layout(info); }

@@ -17,6 +17,7 @@
 #include "well/well.h"
 
 static std::vector<int> script;
+static bool typed_ahead;          // the whole script arrives at the first wait, before any is read
 static size_t waits;              // key waits so far
 static size_t snapshot_wait;      // the key wait at which the screen is copied
 static BITMAP *first_wait_screen; // the screen as it was at that wait (the first one unless set)
@@ -27,10 +28,15 @@ static BITMAP *first_wait_screen; // the screen as it was at that wait (the firs
 static void feed_key() {
     if (waits == snapshot_wait)
         blit(screen, first_wait_screen, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    if (waits < script.size())
-        simulate_keypress(script[waits]);
-    else
+    if (waits >= script.size())
         close_requested = true;
+    else if (!typed_ahead)
+        simulate_keypress(script[waits]);
+    else if (waits == 0)
+        for (int k : script)
+            simulate_keypress(k);
+    else if (!keypressed())
+        close_requested = true; // the typed keys were lost
     waits++;
     if (waits > script.size() + 10) {
         fprintf(stderr, "the screen keeps waiting for keys after the window was closed\n");
@@ -141,6 +147,7 @@ class ScoreScreens : public testing::Test {
         before_key_wait = feed_key;
         waits = 0;
         snapshot_wait = 0;
+        typed_ahead = false;
         close_requested = false;
         paint_screen();
         blit(screen, before, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -315,6 +322,29 @@ TEST_F(ScoreScreens, EachKeyRedrawsTheNameAfterTheRetrace) {
             }
         }
     }
+}
+
+// Keys typed faster than the band is redrawn wait in the buffer, and each is taken in turn.
+TEST_F(ScoreScreens, KeysTypedWhileTheNameIsRedrawnAreAllKept) {
+    set_rows(std::vector<const char *>(10, "0"));
+    typed_ahead = true;
+    int vsyncs = vsync_count;
+    std::vector<int> keys = std::vector<int>(8, BACKSPACE) + typed("Wine Tester") +
+                            std::vector<int>{BACKSPACE, letter('r'), ENTER};
+    run_dialog(keys, "Player 1", 5);
+    EXPECT_EQ(waits, keys.size()) << "one wait a key, and none left over";
+    EXPECT_EQ(vsync_count - vsyncs, static_cast<int>(keys.size())) << "a redraw a key";
+    EXPECT_STREQ(score_table.names[0], "Wine Tester");
+}
+
+// A key pressed before the dialog opens (the one that ended the match) is not taken.
+TEST_F(ScoreScreens, AKeyPressedBeforeTheDialogIsNotTaken) {
+    set_rows(std::vector<const char *>(10, "0"));
+    simulate_keypress(letter('x'));
+    simulate_keypress(BACKSPACE);
+    run_dialog({ENTER}, "Player 1", 5);
+    EXPECT_EQ(waits, 1u);
+    EXPECT_STREQ(score_table.names[0], "Player 1");
 }
 
 TEST_F(ScoreScreens, TheTableShowsEveryRowAsWrittenAndPutsTheScreenBack) {

@@ -1,6 +1,6 @@
 // The pads' mapping: rest positions, triggers, the wobble margin, small pads, two pads, the keys
-// and a pad together, a pad the library no longer has, a pad whose device is pulled out, and the
-// key presses pads make outside a match.
+// and a pad together, a pad the library no longer has, a pad whose device is pulled out, the key
+// presses pads make outside a match, fresh presses in the record, and the Windows layout.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -98,6 +98,112 @@ TEST_F(Pads, AnXboxStylePadPlaysTheMatch) {
         note_pads_at_rest();
         apply(0, c.moves);
         EXPECT_EQ(held_by(0), c.held);
+    }
+}
+
+// A pad as the library's Windows drivers lay it out (src/win/wjoyhelp.c, win_add_joystick): each
+// stick given by its number of axes, analogue, or the POV hat (0 axes here: made two digital
+// ones); every axis at 0, the hat centred.
+constexpr int HAT = 0;
+void lay_out_windows_pad(int pad, const std::vector<int> &sticks, int buttons) {
+    JOYSTICK_INFO &info = joy[pad];
+    info = {};
+    info.flags = JOYFLAG_ANALOGUE | JOYFLAG_DIGITAL;
+    for (int axes : sticks) {
+        JOYSTICK_STICK_INFO &stick = info.stick[info.num_sticks++];
+        bool main = info.num_sticks == 1 && axes >= 2;
+        stick.flags = axes == HAT ? JOYFLAG_DIGITAL | JOYFLAG_SIGNED
+                                  : JOYFLAG_DIGITAL | JOYFLAG_ANALOGUE |
+                                        (main ? JOYFLAG_SIGNED : JOYFLAG_UNSIGNED);
+        stick.num_axis = axes == HAT ? 2 : axes;
+    }
+    info.num_buttons = buttons;
+    if (num_joysticks <= pad) num_joysticks = pad + 1;
+}
+
+// Sets axis of stick as the driver does: the pad's 0..256 less 128 for the analogue sticks, an
+// end or 0 for the hat.
+void set_windows_axis(int pad, int stick, int axis, int pos) {
+    JOYSTICK_AXIS_INFO &info = joy[pad].stick[stick].axis[axis];
+    info.pos = pos;
+    info.d1 = pos < -64;
+    info.d2 = pos > 64;
+}
+
+std::string held_in(const PadLayout &layout, int pad) {
+    std::string held;
+    for (int role = 0; role < KEY_ROLE_COUNT; role++)
+        if (pad_holds_in(layout, pad, PlayerKey(role))) held += "UDLRSA"[role];
+    if (pad_leaves(pad)) held += "L";
+    return held;
+}
+
+// An Xbox-style pad through DirectInput: X, Y and Z (both triggers, resting in the middle) make
+// the first stick, Rx and Ry are not read, the d-pad is the hat, and the ten buttons are A, B, X,
+// Y, LB, RB, Back, Start and the two stick buttons.
+TEST_F(Pads, AnXboxStylePadPlaysTheMatchOnWindows) {
+    const int MAIN = 0, DPAD = 1, Z = 2;
+    const struct {
+        const char *what;
+        std::vector<std::vector<int>> axes; // stick, axis, position
+        std::vector<int> buttons;
+        const char *held;
+    } cases[] = {
+        {"at rest", {}, {}, ""},
+        {"left stick left", {{MAIN, 0, -128}}, {}, "L"},
+        {"left stick right", {{MAIN, 0, 128}}, {}, "R"},
+        {"left stick up", {{MAIN, 1, -128}}, {}, "U"},
+        {"left stick down", {{MAIN, 1, 128}}, {}, "D"},
+        {"just short of half way", {{MAIN, 0, 64}, {MAIN, 1, -64}}, {}, ""},
+        {"d-pad left", {{DPAD, 0, -128}}, {}, "L"},
+        {"d-pad right", {{DPAD, 0, 128}}, {}, "R"},
+        {"d-pad up", {{DPAD, 1, -128}}, {}, "U"},
+        {"d-pad down and right", {{DPAD, 0, 128}, {DPAD, 1, 128}}, {}, "DR"},
+        {"left trigger in", {{MAIN, Z, 128}}, {}, ""},
+        {"right trigger in", {{MAIN, Z, -128}}, {}, ""},
+        {"A swaps", {}, {PAD_A}, "S"},
+        {"X swaps", {}, {PAD_X}, "S"},
+        {"LB raises", {}, {PAD_LB}, "A"},
+        {"RB raises", {}, {PAD_RB}, "A"},
+        {"Back leaves", {}, {PAD_BACK}, "L"},
+        {"B, Y, Start and the stick buttons do nothing", {}, {PAD_B, PAD_Y, PAD_START, 8, 9}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out_windows_pad(0, {3, HAT}, 10);
+        note_pads_at_rest();
+        for (const auto &a : c.axes)
+            set_windows_axis(0, a[0], a[1], a[2]);
+        for (int b : c.buttons)
+            set_test_button(0, b, true);
+        EXPECT_EQ(held_in(windows_pad_layout(joy[0]), 0), c.held);
+    }
+    // Read with Linux's numbers, the d-pad would be missed.
+    lay_out_windows_pad(0, {3, HAT}, 10);
+    note_pads_at_rest();
+    set_windows_axis(0, DPAD, 0, -128);
+    EXPECT_EQ(held_in(linux_pad_layout(joy[0]), 0), "");
+}
+
+// The hat is found wherever the driver puts it: last, after the sliders and the rudder.
+TEST_F(Pads, TheWindowsLayoutFindsTheHatLast) {
+    const struct {
+        const char *what;
+        std::vector<int> sticks;
+        PadLayout want;
+    } cases[] = {
+        {"DirectInput, Xbox-style", {3, HAT}, {0, 1, 3, 4}},
+        {"WinMM, Xbox-style: X Y Z, R, U, hat", {3, 1, 1, HAT}, {0, 1, 5, 6}},
+        {"two axes, no hat", {2}, {0, 1, -1, -1}},
+        {"a rudder and a hat, no main stick", {1, HAT}, {-1, -1, 1, 2}},
+        {"no sticks", {}, {-1, -1, -1, -1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        lay_out_windows_pad(0, c.sticks, 10);
+        PadLayout got = windows_pad_layout(joy[0]);
+        EXPECT_EQ(std::vector<int>({got.left_x, got.left_y, got.dpad_x, got.dpad_y}),
+                  std::vector<int>({c.want.left_x, c.want.left_y, c.want.dpad_x, c.want.dpad_y}));
     }
 }
 
