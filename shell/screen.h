@@ -16,7 +16,7 @@ Placement place_frame(int width, int height);
 // Sets up the screen and the frame: full screen at the desktop's own size and colour depth, or,
 // when the library's settings choose a windowed driver, a window of the largest whole multiple of
 // 640x480 that fits the desktop's room for it. When neither can be had, 640x480 in 16-bit
-// colour, then 15-bit, as the design has it; without that the program ends with its message.
+// colour, then 15-bit, as the game always asked; without that the program ends with its message.
 void open_screen();
 
 // What differs by system: shell/screen_x11.cpp and shell/screen_windows.cpp.

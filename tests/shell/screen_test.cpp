@@ -9,7 +9,7 @@ struct PlacementCase {
 };
 
 const PlacementCase PLACEMENT_CASES[] = {
-    {640, 480, 1, 0, 0},       // the design's own screen
+    {640, 480, 1, 0, 0},       // the game's own size
     {1024, 768, 1, 192, 144},  // centred at 1x
     {1366, 768, 1, 363, 144},  // a laptop: too short for 2x
     {1280, 959, 1, 320, 239},  // a pixel short of 2x
