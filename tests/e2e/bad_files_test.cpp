@@ -34,7 +34,7 @@ const char *const OUTCOME_NAMES[] = {"refused", "crashed", "played", "other"};
 // waits on its message box), and dismisses every message box that shows, again on every look
 // since a box that has only just appeared may miss the key. A game still running after
 // PATIENCE_MS took the file and is ended; the patience is generous because these tests run beside
-// the other whole-program tests, and a refused start under that load can take several seconds.
+// the other whole-program tests, and a refused start under that load took up to 24 s.
 std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const std::string &tag,
                                    std::vector<std::string> *details,
                                    std::vector<int64_t> *durations_ms) {
@@ -48,7 +48,7 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
         return outcomes;
     }
     constexpr size_t SIDE_BY_SIDE = 4;
-    constexpr int64_t PATIENCE_MS = 20000;
+    constexpr int64_t PATIENCE_MS = 60000;
     struct Running {
         size_t index;
         Process game;

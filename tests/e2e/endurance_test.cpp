@@ -15,11 +15,7 @@ void play_short_match(GameRun &run, int players) {
     ASSERT_TRUE(press_for(run, std::to_string(players), MATCH_SCREEN));
     pause_ms(3000); // a few seconds of play
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
-    for (int player = 1; player <= players; player++) {
-        ASSERT_TRUE(wait_for(run, offered_name_screen(player)));
-        press(run, "Return");
-    }
-    ASSERT_TRUE(wait_for(run, TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, players));
     press(run, "space");
 }
 

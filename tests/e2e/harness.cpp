@@ -277,13 +277,17 @@ double well_brightness(const Image &image, int well_x) {
     return mean_brightness(image, well_x, WELL_Y, 192, 384);
 }
 
-bool leave_match(GameRun &run, Image *results, int64_t *lit_until) {
+bool leave_match(GameRun &run, Image *results, int64_t *lit_until,
+                 const std::function<void()> &leave) {
     Image shot;
     if (!wait_for(run, MATCH_SCREEN, &shot)) return false;
     double live = well_brightness(shot, LEFT_WELL_X);
     int64_t lit = now_ms();
     for (int attempt = 0; attempt < 4; attempt++) {
-        hold(run, "Escape", 300, 0);
+        if (leave)
+            leave();
+        else
+            hold(run, "Escape", 300, 0);
         // The results darken the wells at once; a game that missed the hold leaves them lit.
         for (int64_t until = now_ms() + 3000; now_ms() < until; pause_ms(200)) {
             if (wait_exit(&run.game, 0)) return false;
@@ -298,6 +302,13 @@ bool leave_match(GameRun &run, Image *results, int64_t *lit_until) {
         }
     }
     return false;
+}
+
+void take_offered_names(GameRun &run, int players) {
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    for (int player = 1; player <= players; player++)
+        ASSERT_TRUE(press_for(run, "Return",
+                              player < players ? offered_name_screen(player + 1) : TABLE_SCREEN));
 }
 
 void type_name(GameRun &run, const std::string &offered, const std::string &name) {
@@ -359,7 +370,7 @@ void leave_and_expect_status_0(GameRun *run) {
     ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(*run, "Escape", CLOSING_TITLE_SCREEN));
     press(*run, "space");
-    ASSERT_TRUE(wait_exit(&run->game, 10000)) << "still running 10 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run->game, 30000)) << "still running 30 s after the closing title";
     EXPECT_EQ(run->game.status, 0);
 }
 

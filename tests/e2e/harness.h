@@ -3,6 +3,7 @@
 // stop_everything() (game before X server), which the E2e fixtures call after each test. The
 // generic layer below (processes, display, images) is shared with the benchmarks.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,8 +158,13 @@ double well_brightness(const Image &image, int well_x);
 // did not end. At the results a held Escape only fills the key buffer that the next screen
 // empties.
 // *results gets the shot that showed the results, and *lit_until when the last shot that showed
-// the well lit began.
-bool leave_match(GameRun &run, Image *results = nullptr, int64_t *lit_until = nullptr);
+// the well lit began. leave, when given, is what ends the match in place of Escape.
+bool leave_match(GameRun &run, Image *results = nullptr, int64_t *lit_until = nullptr,
+                 const std::function<void()> &leave = nullptr);
+// After a match's results: each player's offered name taken with Return once its entry shows (a
+// fresh table takes every score), then the table. A fatal failure, naming the screen, when one
+// did not come: call it in ASSERT_NO_FATAL_FAILURE.
+void take_offered_names(GameRun &run, int players);
 // In the name entry offering offered: deletes it and types name, each key once the entry shows
 // what the last one did (the entry empties the key buffer before each key). A fatal failure when
 // it did not: call it in ASSERT_NO_FATAL_FAILURE.
@@ -191,7 +197,7 @@ ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bo
 
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
 // the closing title, each once its screen shows; the program must then end by itself with
-// status 0.
+// status 0 (within 30 s: it saves the table, and a busy machine slows that).
 void leave_and_expect_status_0(GameRun *run);
 
 // The game gives up: its message box shows, is dismissed, and the program ends with status 1.

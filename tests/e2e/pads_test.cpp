@@ -142,8 +142,11 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     ASSERT_NO_FATAL_FAILURE(
         expect_cursors(run, "cursors moved", {{LEFT_WELL_X, {0, 5}}, {RIGHT_WELL_X, {2, 7}}}));
 
-    press_button(two, 6); // Back ends the match
-    EXPECT_TRUE(wait_for(run, results_screen("TIE!", "TIE!")));
+    Image result;
+    ASSERT_TRUE(leave_match(run, &result, nullptr, [&two] { press_button(two, 6, 300); }))
+        << "Back did not end the match";
+    EXPECT_GT(text_shown(result, banner(1, "TIE!")), 0.8);
+    EXPECT_GT(text_shown(result, banner(2, "TIE!")), 0.8);
     ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
     press_button(one, 0); // A takes the offered name
     ASSERT_TRUE(wait_for(run, offered_name_screen(2)));
@@ -235,9 +238,7 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "the game ended";
 
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", offered_name_screen(2)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
     ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
     // Nothing said either: standard error holds at most the sound library's complaints of a
     // machine without a sound card.

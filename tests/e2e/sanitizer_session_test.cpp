@@ -86,8 +86,7 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
     }
     EXPECT_GT(swaps, 0) << "found no swap that makes a line";
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
     leave_and_expect_status_0(&run);
 
     std::string said = read_file(run.game.stderr_path);

@@ -67,8 +67,7 @@ TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     // it can have lasted, and the shortest.
     EXPECT_GE(end.by - start_after, 119000) << "ended early";
     EXPECT_LE(end.after - start_by, 121000) << "ran long";
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
     leave_and_expect_status_0(&run);
 }
 
@@ -127,8 +126,7 @@ TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
     ASSERT_GE(waited, 0) << "no top-out after 30 s of raising";
     EXPECT_LE(waited, 20000);
 
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN)); // the offered "Player 1"
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1)); // the offered "Player 1"
     leave_and_expect_status_0(&run);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
@@ -147,9 +145,7 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     EXPECT_GT(text_shown(result, banner(1, "TIE!")), 0.8);
     EXPECT_GT(text_shown(result, banner(2, "TIE!")), 0.8);
 
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", offered_name_screen(2)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
     leave_and_expect_status_0(&run);
 
     // Equal scores: player 2, entered second, goes above player 1.
@@ -179,9 +175,7 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     EXPECT_GT(text_shown(result, banner(1, "WIN!")), 0.8);
     EXPECT_GT(text_shown(result, banner(2, "LOSE")), 0.8);
 
-    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
-    ASSERT_TRUE(press_for(run, "Return", offered_name_screen(2)));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
     leave_and_expect_status_0(&run);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));

@@ -19,11 +19,45 @@ static std::string convert_tool() {
     return file_exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
 }
 
-bool load_image(const std::string &path, Image *image) {
-    std::string raw, size;
-    if (run_command({convert_tool(), path, "-depth", "8", "rgb:-"}, "", 15000, &raw) != 0)
+// An uncompressed 24-bit BMP, as the library saves a bitmap, read here: two ImageMagick runs for
+// each reference took seconds on a loaded machine. False for any other kind of file.
+static bool load_24_bit_bmp(const std::string &path, Image *image) {
+    std::string file = read_file(path);
+    auto number = [&](size_t at, int bytes) {
+        uint32_t value = 0;
+        for (int i = bytes - 1; i >= 0; i--)
+            value = value << 8 | uint8_t(file[at + i]);
+        return value;
+    };
+    if (file.size() < 54 || file.compare(0, 2, "BM") != 0 || number(28, 2) != 24 ||
+        number(30, 4) != 0)
         return false;
-    if (run_command({"identify", "-format", "%w %h", path}, "", 15000, &size) != 0) return false;
+    uint32_t offset = number(10, 4);
+    int width = int(number(18, 4)), height = int(number(22, 4));
+    size_t row = (size_t(width) * 3 + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || offset + row * height > file.size()) return false;
+    image->width = width;
+    image->height = height;
+    image->rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; y++) {
+        const char *from = &file[offset + row * (height - 1 - y)]; // bottom row first
+        uint8_t *to = &image->rgb[size_t(y) * width * 3];
+        for (int x = 0; x < width; x++) {
+            to[3 * x] = uint8_t(from[3 * x + 2]);
+            to[3 * x + 1] = uint8_t(from[3 * x + 1]);
+            to[3 * x + 2] = uint8_t(from[3 * x]);
+        }
+    }
+    return true;
+}
+
+bool load_image(const std::string &path, Image *image) {
+    if (load_24_bit_bmp(path, image)) return true;
+    std::string raw, size;
+    // Generous: under load ImageMagick alone can take many seconds.
+    if (run_command({convert_tool(), path, "-depth", "8", "rgb:-"}, "", 60000, &raw) != 0)
+        return false;
+    if (run_command({"identify", "-format", "%w %h", path}, "", 60000, &size) != 0) return false;
     std::istringstream dims(size);
     dims >> image->width >> image->height;
     if (image->width <= 0 || raw.size() != size_t(image->width) * image->height * 3) return false;

@@ -79,7 +79,7 @@ void first_start(const std::string &command, const std::string &home) {
     EXPECT_GT(text_shown(menu, MENU_LINES[2]), 0.9);
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, 30000)) << "still running after the closing title";
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
     std::string scores = home + "/.local/share/stackswap/scores";
     EXPECT_EQ(read_file(scores), default_scores());
