@@ -244,6 +244,7 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     run.game = game;
     run.left = left;
     run.top = top;
+    run.scale = GAME_WIDTH / 640;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)) << "the keys did not reach the game";
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space"); // which ends the game

@@ -183,7 +183,8 @@ static std::string shot_name(const Screen &screen) {
 static testing::AssertionResult look_for(const std::string &display,
                                          const std::vector<Screen> &screens, Image *shot,
                                          int timeout_ms, const std::function<std::string()> &gone,
-                                         size_t *which = nullptr, int left = 0, int top = 0) {
+                                         size_t *which = nullptr, int left = 0, int top = 0,
+                                         int scale = 1) {
     Image own;
     if (!shot) shot = &own;
     std::string names;
@@ -204,8 +205,14 @@ static testing::AssertionResult look_for(const std::string &display,
     int64_t until = now_ms() + timeout_ms;
     for (;;) {
         bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
-        if (window_only || screenshot(display, shot_name(screens[0]), shot)) {
-            if (!window_only && (left || top)) *shot = crop(*shot, left, top, 640, 480);
+        // The screens are known by what the game draws at 640x480: a picture shown larger is
+        // shrunk back first, and one not yet that large shows none of them.
+        bool seen = window_only || screenshot(display, shot_name(screens[0]), shot);
+        if (seen && !window_only && (left || top || scale > 1)) {
+            seen = shot->width >= left + 640 * scale && shot->height >= top + 480 * scale;
+            if (seen) *shot = shrink_picture(*shot, scale, left, top, false).picture;
+        }
+        if (seen) {
             for (size_t i = 0; i < screens.size(); i++)
                 if (shows(display, *shot, screens[i])) {
                     if (which) *which = i;
@@ -234,7 +241,7 @@ testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen>
                        ? "the game ended with status " + std::to_string(run.game.status)
                        : std::string();
         },
-        which, run.left, run.top);
+        which, run.left, run.top, run.scale);
     if (!seen) return seen;
     // Briefly: a screen that reads no keys (the match's results) never rests in that wait.
     for (int64_t until = now_ms() + 2000; !resting(run.game) && now_ms() < until;)

@@ -62,6 +62,7 @@ struct GameRun {
     unsigned long window = 0; // 0: keys go through XTEST to whatever has the focus
     std::string folder;
     int left = 0, top = 0; // where the game's 640x480 picture is on a larger screen
+    int scale = 1;         // screen pixels to a game pixel, each way
 };
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
@@ -166,8 +167,8 @@ bool leave_match(GameRun &run, Image *results = nullptr, int64_t *lit_until = nu
 // did not come: call it in ASSERT_NO_FATAL_FAILURE.
 void take_offered_names(GameRun &run, int players);
 // In the name entry offering offered: deletes it and types name, each key once the entry shows
-// what the last one did (the entry empties the key buffer before each key). A fatal failure when
-// it did not: call it in ASSERT_NO_FATAL_FAILURE.
+// what the last one did, so a failure names the key that went astray. A fatal failure when it
+// did not: call it in ASSERT_NO_FATAL_FAILURE.
 void type_name(GameRun &run, const std::string &offered, const std::string &name);
 
 // Entries of blocks.dat that the tests look at, under the names the tests first used.

@@ -27,30 +27,15 @@ std::string screen_size(const std::string &display) {
     return size;
 }
 
-// Waits until the screen shows the menu at that scale and place: its last line, shrunk back, in
-// white. False after 20 s.
-bool wait_for_scaled_menu(const std::string &display, int scale, int left, int top, Image *shot) {
-    Image line;
-    if (!reference_text(-1, 136, 382, "[ESC] Exit the Game", false, &line)) return false;
-    for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(300))
-        if (screenshot(display, "menu", shot) && shot->width >= left + 640 * scale &&
-            shot->height >= top + 480 * scale &&
-            text_match(shrink_picture(*shot, scale, left, top, false).picture, line, WHITE, 0, 378,
-                       640, 48)
-                    .found > 0.8)
-            return true;
-    return false;
-}
-
-// Waits for the menu at that scale and place, then holds the screenshot to the 640x480 one; a
-// fatal failure when the menu never shows.
-void expect_menu_at(const std::string &display, int scale, int left, int top, bool whole_screen,
-                    const Image &reference) {
+// Waits for the menu where run shows the game, then holds a screenshot of it to the 640x480 one;
+// a fatal failure when the menu never shows.
+void expect_menu_at(GameRun &run, bool whole_screen, const Image &reference) {
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN))
+        << "at " << run.scale << "x at (" << run.left << ", " << run.top << ")";
     Image shot;
-    ASSERT_TRUE(wait_for_scaled_menu(display, scale, left, top, &shot))
-        << "no menu at " << scale << "x at (" << left << ", " << top << ")";
-    ScaledPicture s = shrink_picture(shot, scale, left, top, whole_screen);
-    EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as " << scale << "x" << scale
+    ASSERT_TRUE(shoot(run, "menu", &shot));
+    ScaledPicture s = shrink_picture(shot, run.scale, run.left, run.top, whole_screen);
+    EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as " << run.scale << "x" << run.scale
                                  << " squares of one colour";
     if (whole_screen) {
         EXPECT_EQ(s.lit_outside, 0) << "something drawn round the picture";
@@ -96,12 +81,15 @@ TEST_P(FullScreen, ShowsTheMenuScaledByAWholeNumberCentredOnBlackAndLeavesTheScr
                    mean_brightness(shot, 0, 0, shot.width, shot.height) > 0.2;
     }
     ASSERT_TRUE(title_up) << "the screen stayed black; " << read_file(run.game.stderr_path);
+    run.scale = c.scale;
+    run.left = c.left;
+    run.top = c.top;
     press(run, "space");
-    ASSERT_NO_FATAL_FAILURE(expect_menu_at(run.x.display, c.scale, c.left, c.top, true, reference));
+    ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, true, reference));
     EXPECT_EQ(screen_size(run.x.display), before) << "the screen's size changed during the game";
 
-    press(run, "Escape"); // the menu leaves for the closing title
-    press(run, "space", 100);
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
     ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
     EXPECT_EQ(screen_size(run.x.display), before) << "the screen's size changed after the game";
@@ -153,7 +141,10 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     ASSERT_TRUE(title_up) << "the window stayed black; " << read_file(run.game.stderr_path);
     press(run, "space");
     own = window_state(run.x.display, run.window);
-    ASSERT_NO_FATAL_FAILURE(expect_menu_at(run.x.display, 2, own.x, own.y, false, reference));
+    run.scale = 2;
+    run.left = own.x;
+    run.top = own.y;
+    ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, false, reference));
 }
 
 // Xorg with the dummy driver: a 1920x1080 screen whose mode list also has 640x480, and the
@@ -198,6 +189,9 @@ std::string video_mode(const std::string &display) {
 // otherwise.
 void start_full_screen(GameRun *run, const XServer &x, const std::string &name) {
     run->x = x;
+    run->scale = 2;
+    run->left = 320;
+    run->top = 60;
     ASSERT_TRUE(run_program(&run->game, build_dir() + "/stackswap", game_folder(name),
                             run->x.display, {"HOME=" + fresh_folder(name + "-home"), "ALLEGRO="}));
     run->window = find_window(run->x.display, GAME_CLASS, 20000);
@@ -226,12 +220,10 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
     GameRun ended;
     ASSERT_NO_FATAL_FAILURE(start_full_screen(&ended, x, "ended"));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed at the title";
-    press(ended, "space");
-    Image menu;
-    ASSERT_TRUE(wait_for_scaled_menu(x.display, 2, 320, 60, &menu)) << "no menu at 2x";
+    ASSERT_TRUE(press_for(ended, "space", MENU_SCREEN));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed at the menu";
-    press(ended, "Escape"); // the menu leaves for the closing title
-    press(ended, "space", 100);
+    ASSERT_TRUE(press_for(ended, "Escape", CLOSING_TITLE_SCREEN));
+    press(ended, "space");
     ASSERT_TRUE(wait_exit(&ended.game, 10000)) << "still running after the closing title";
     EXPECT_EQ(ended.game.status, 0) << read_file(ended.game.stderr_path);
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed after the game";
@@ -239,9 +231,8 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
     // A game killed in a two-player match, with no chance to put anything back.
     GameRun killed;
     ASSERT_NO_FATAL_FAILURE(start_full_screen(&killed, x, "killed"));
-    press(killed, "space");
-    ASSERT_TRUE(wait_for_scaled_menu(x.display, 2, 320, 60, &menu)) << "no menu at 2x";
-    press(killed, "2", 1500);
+    ASSERT_TRUE(press_for(killed, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(killed, "2", MATCH_SCREEN));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed in the match";
     ASSERT_FALSE(wait_exit(&killed.game, 0)) << "the game ended before the kill";
     kill(killed.game.pid, SIGKILL);

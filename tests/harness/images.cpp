@@ -127,22 +127,6 @@ bool save_screen(const std::string &display, const std::string &png, Image *imag
     return grab_root(display, image) && write_png(png, *image);
 }
 
-Image crop(const Image &image, int x, int y, int width, int height) {
-    Image part;
-    part.width = width;
-    part.height = height;
-    part.rgb.assign(size_t(width) * height * 3, 0);
-    for (int row = 0; row < height; row++)
-        for (int col = 0; col < width; col++) {
-            int sx = x + col, sy = y + row;
-            if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height) continue;
-            for (int c = 0; c < 3; c++)
-                part.rgb[3 * (size_t(row) * width + col) + c] =
-                    image.rgb[3 * (size_t(sy) * image.width + sx) + c];
-        }
-    return part;
-}
-
 Rgb pixel(const Image &image, int x, int y) {
     const uint8_t *p = &image.rgb[(size_t(y) * image.width + x) * 3];
     return {p[0], p[1], p[2]};

@@ -22,8 +22,6 @@ bool load_image(const std::string &path, Image *image);
 bool save_screen(const std::string &display, const std::string &png, Image *image);
 
 Rgb pixel(const Image &image, int x, int y);
-// The rectangle of image at (x, y), width by height; black where it reaches past the image.
-Image crop(const Image &image, int x, int y, int width, int height);
 // Within tolerance in every channel.
 bool near(Rgb a, Rgb b, int tolerance);
 // Number of distinct colours and mean brightness (0..255) of a rectangle.
