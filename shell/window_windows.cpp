@@ -3,9 +3,6 @@
 #include "shell.h"
 #include "system.h"
 
-// The library's Windows drivers hold no output back after a copy to the screen.
-void show_frame() {}
-
 void set_window_class_and_icon() {}
 
 void name_full_screen_window() {}
