@@ -140,8 +140,13 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     Image match;
     ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN, &match));
     EXPECT_GT(distinct_colours(match, RIGHT_WELL_X, WELL_Y, 192, 384), 5) << "no right well";
+    // The results show for 3 s: their texts are drawn for comparison before the match ends.
+    const Screen tie = results_screen("TIE!", "TIE!");
+    shows(run.x.display, match, tie);
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    // The wells darken a moment before the banners are drawn over them.
     Image result;
-    ASSERT_TRUE(leave_match(run, &result)) << "the match did not end on Escape";
+    ASSERT_TRUE(wait_for(run, tie, &result));
     EXPECT_GT(text_shown(result, banner(1, "TIE!")), 0.8);
     EXPECT_GT(text_shown(result, banner(2, "TIE!")), 0.8);
 
