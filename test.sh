@@ -3,33 +3,36 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
 # tests, then the whole-program tests side by side (each has its own X server and folder; the
 # session in the sanitizer build runs alone). The Windows stage (the zip, and its programs under
-# Wine: tests/windows/run.sh) runs in the background from the end of the build to the end of the
-# unit tests; the fuzz targets, 30 s each at the lowest priority, from there to the end.
+# Wine: tests/windows/run.sh, the stress test of starts and exits included) runs in the background
+# from the end of the build, beside everything after it; the fuzz targets, 30 s each at the lowest
+# priority, from the end of the unit tests to the end. Each step's start is printed with the
+# seconds since the start.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
 # whole-program tests run at once.
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 source .ci/setup.sh
+step() { echo "== [$SECONDS s] $*"; }
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \
     .ci/packages-windows.txt .ci/packages-windows-test.txt
 build_game
 
 # ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
-# In the background beside the sanitizer build and the unit tests, which only keep the processor
-# busy: beside the whole-program tests its compiler and Wine starved their games of time.
-echo "== the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
+# In the background: its cross-build beside the sanitizer build and the unit tests, its Wine
+# sessions, which mostly wait, beside the whole-program tests, which wait on screens, not on time.
+step "the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
 windows_stage=$!
 fuzz_stage=""
 trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
 
-echo "== formatting: every C++ file as .clang-format has it"
+step "formatting: every C++ file as .clang-format has it"
 format_status=0
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || format_status=1
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
 # of the whole-program tests. At a lower priority than the Windows stage, whose cross-build then
 # ends sooner and whose Wine sessions, which leave the processor mostly idle, start sooner; this
@@ -39,28 +42,30 @@ nice -n 10 cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-s
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 ctest -L unit -j"$(nproc)" --output-on-failure)
 
-echo "== the whole suite"
+step "the whole suite but the whole-program tests"
 cd build
 status=$format_status
 ctest -LE e2e -j"$(nproc)" --output-on-failure || status=1
 
 # ---- fuzz stage: each libFuzzer target for a bounded time (./fuzz.sh runs them longer) ----
-# At the lowest priority, so it takes only what the others leave: most of the processor while the
-# Wine sessions run, little beside the whole-program tests, whose games must keep their time.
-echo "== fuzz targets, 30 s each, in the background at the lowest priority (log in build/fuzz-stage.log)"
+# At the lowest priority, so it takes only what the others leave: little beside the whole-program
+# tests, whose games must keep their time, and the rest of the processor once they end.
+step "fuzz targets, 30 s each, in the background at the lowest priority (log in build/fuzz-stage.log)"
 nice -n 19 "$top/tests/fuzz/run.sh" 30 >"$top/build/fuzz-stage.log" 2>&1 &
 fuzz_stage=$!
 # ---- end of the fuzz stage ----
 
-wait "$windows_stage" || status=1
-echo "== the Windows stage"
-cat "$top/build/windows-stage.log"
-# ---- end of the Windows stage ----
+step "the whole-program tests"
 # Most whole-program tests wait on the game's clock with the processor idle.
 ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
+wait "$windows_stage" || status=1
+step "the Windows stage"
+cat "$top/build/windows-stage.log"
+# ---- end of the Windows stage ----
 wait "$fuzz_stage" || status=1
 trap - EXIT
-echo "== the fuzz stage"
+step "the fuzz stage"
 cat "$top/build/fuzz-stage.log"
+step "done"
 exit $status

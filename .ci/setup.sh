@@ -45,6 +45,10 @@ apt_update() {
     [ -z "$out" ] || printf '%s\n' "$out"
 }
 
+# New build trees use Ninja, which builds this project in less time than make's recursion; a
+# tree made before keeps the generator it was made with.
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
+
 # With target names, builds only those (play.sh needs neither the tests nor the benchmarks).
 build_game() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

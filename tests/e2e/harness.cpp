@@ -202,28 +202,46 @@ static testing::AssertionResult look_for(const std::string &display,
         if (screen.picture >= 0 && !reference_picture(screen.picture, &reference))
             return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
     }
+    const bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
+    // Only the last look is kept as a file, for the reader of a failure: writing every look
+    // cost the side-by-side tests more processor time than looking.
+    Image grabbed;
+    auto keep_last_look = [&] {
+        if (!grabbed.rgb.empty()) {
+            make_folders(test_folder());
+            save_png(test_folder() + "/" + shot_name(screens[0]) + ".png", grabbed);
+        }
+    };
     int64_t until = now_ms() + timeout_ms;
     for (;;) {
-        bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
         // The screens are known by what the game draws at 640x480: a picture shown larger is
         // shrunk back first, and one not yet that large shows none of them.
-        bool seen = window_only || screenshot(display, shot_name(screens[0]), shot);
-        if (seen && !window_only && (left || top || scale > 1)) {
-            seen = shot->width >= left + 640 * scale && shot->height >= top + 480 * scale;
-            if (seen) *shot = shrink_picture(*shot, scale, left, top, false).picture;
+        bool seen = window_only || grab_screen(display, &grabbed);
+        if (seen && !window_only) {
+            if (left || top || scale > 1) {
+                seen = grabbed.width >= left + 640 * scale && grabbed.height >= top + 480 * scale;
+                if (seen) *shot = shrink_picture(grabbed, scale, left, top, false).picture;
+            } else {
+                *shot = grabbed;
+            }
         }
         if (seen) {
             for (size_t i = 0; i < screens.size(); i++)
                 if (shows(display, *shot, screens[i])) {
                     if (which) *which = i;
+                    keep_last_look();
                     return testing::AssertionSuccess();
                 }
         }
         std::string why = gone();
-        if (!why.empty()) return testing::AssertionFailure() << "no " << names << ": " << why;
+        if (!why.empty()) {
+            keep_last_look();
+            return testing::AssertionFailure() << "no " << names << ": " << why;
+        }
         if (now_ms() >= until) break;
         pause_ms(200);
     }
+    keep_last_look();
     return testing::AssertionFailure() << "no " << names << " within " << timeout_ms / 1000 << " s";
 }
 

@@ -18,9 +18,8 @@ struct Darkened {
     int64_t waited_ms() const { return by < 0 ? -1 : by - from; }
 };
 
-// *dark gets the shot that showed it dark.
-Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightness, int timeout_ms,
-                            Image *dark = nullptr) {
+Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightness,
+                            int timeout_ms) {
     Darkened seen;
     seen.from = seen.after = now_ms();
     while (now_ms() - seen.from < timeout_ms) {
@@ -28,7 +27,6 @@ Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightne
         Image image;
         if (shoot(run, "polling", &image)) {
             if (well_brightness(image, well_x) < 0.45 * live_brightness) {
-                if (dark) *dark = image;
                 seen.by = now_ms();
                 return seen;
             }
@@ -165,18 +163,20 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
 TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
-    ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN));
+    Image match;
+    ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN, &match));
+    // The results show for 3 s: their texts are drawn for comparison before the match ends.
+    const Screen results = results_screen("WIN!", "LOSE");
+    shows(run.x.display, match, results);
     key_down(run.x.display, run.window, "Control_L");
     pause_ms(1000);
     key_up(run.x.display, run.window, "Control_L");
-    Image match;
-    ASSERT_TRUE(shoot(run, "player 1 raised", &match));
-    double live = well_brightness(match, RIGHT_WELL_X);
     key_down(run.x.display, run.window, "Control_R");
-    Image result; // the shot that showed the well dark: the results
-    int64_t waited = wait_for_match_end(run, RIGHT_WELL_X, live, 30000, &result).waited_ms();
+    // The wells darken a moment before the banners are drawn over them.
+    Image result;
+    testing::AssertionResult ended = wait_for(run, results, &result);
     key_up(run.x.display, run.window, "Control_R");
-    ASSERT_GE(waited, 0) << "player 2 did not top out in 30 s";
+    ASSERT_TRUE(ended) << "player 2 did not top out with player 1 winning";
     EXPECT_GT(text_shown(result, banner(1, "WIN!")), 0.8);
     EXPECT_GT(text_shown(result, banner(2, "LOSE")), 0.8);
 

@@ -71,7 +71,7 @@ static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 
 // The root window in one request: milliseconds, where xwd and three ImageMagick runs took half a
 // second, and several under load, which a test waiting on the screen spent late.
-static bool grab_root(const std::string &display, Image *image) {
+bool grab_screen(const std::string &display, Image *image) {
     XSetErrorHandler(ignore_x_error);
     Display *x = XOpenDisplay(display.c_str());
     if (!x) return false;
@@ -100,7 +100,7 @@ static bool grab_root(const std::string &display, Image *image) {
 }
 
 // Fastest compression: the files are kept for a person reading a failure, not for size.
-static bool write_png(const std::string &path, const Image &image) {
+bool save_png(const std::string &path, const Image &image) {
     FILE *file = fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -124,7 +124,7 @@ static bool write_png(const std::string &path, const Image &image) {
 }
 
 bool save_screen(const std::string &display, const std::string &png, Image *image) {
-    return grab_root(display, image) && write_png(png, *image);
+    return grab_screen(display, image) && save_png(png, *image);
 }
 
 Rgb pixel(const Image &image, int x, int y) {

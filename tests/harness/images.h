@@ -17,8 +17,11 @@ struct Rgb {
 
 // Reads a picture file (any format ImageMagick knows) into an Image.
 bool load_image(const std::string &path, Image *image);
-// Reads the whole screen of display into *image and saves it as the PNG file png; false when
-// either failed.
+// Reads the whole screen of display into *image; false when that failed.
+bool grab_screen(const std::string &display, Image *image);
+// Writes image as the PNG file png.
+bool save_png(const std::string &png, const Image &image);
+// Both: reads the whole screen and saves it as png.
 bool save_screen(const std::string &display, const std::string &png, Image *image);
 
 Rgb pixel(const Image &image, int x, int y);

@@ -163,6 +163,7 @@ struct Session {
     double title_music = 0; // seconds of the recording: where the title music began
     double match_key = 0;   // how much was recorded when the match was started and ended
     double match_end = 0;
+    double menu_again_key = 0; // how much was recorded when the key back to the menu was sent
 };
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
@@ -243,9 +244,9 @@ void record_session(const Templates &templates, Session *session) {
     if (which == 0) {
         ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     }
+    session->menu_again_key = recorded_seconds(stage.output);
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
-    double menu_again_key = recorded_seconds(stage.output);
-    ASSERT_TRUE(wait_for_recording(stage.output, menu_again_key + 1.5, 30000))
+    ASSERT_TRUE(wait_for_recording(stage.output, recorded_seconds(stage.output) + 1.5, 30000))
         << "the recording stopped in the menu";
     // The title again, with its music for a few seconds of the recording.
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
@@ -345,11 +346,13 @@ void clear_sound_is_heard_on_the_left_alone(const Session &session, const Templa
         << "clear sound heard on the right";
 }
 
-// The menu sound again on the way back from the match, after the results.
+// The menu sound again on the way back from the match, after its key: looked for from the key's
+// place on the recording, which does not depend on where the clear was found.
 void menu_sound_is_heard_again_after_the_match(const Session &session, const Templates &templates,
                                                Heard *heard) {
-    heard->menu_again = find_template(
-        session.recording.left, seconds(time_of(heard->clear) + 3, session.length), templates.menu);
+    heard->menu_again =
+        find_template(session.recording.left,
+                      seconds(session.menu_again_key - 0.1, session.length), templates.menu);
     EXPECT_GT(heard->menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
 }
 

@@ -3,12 +3,10 @@
 # ./package-windows.sh, checks that both programs import only Windows' own DLLs, unzips the zip
 # into build-windows/test/, runs both programs under Wine on a private Xvfb in a fresh Wine prefix
 # made there (build/tests/windows/wine_session_test), then the library's 64-bit pointer check
-# (tests/windows/run_high_pointers.sh) in the same prefix; with STACKSWAP_WINE_STRESS=1, beside
-# them, twelve starts and exits on a 1920x1080 Xvfb and a prefix of their own
-# (build/tests/windows/wine_stress_test), which a focus change during start-up can still fail
-# (docs/windows.md) and which takes minutes more than the stage has in ./test.sh. Also
-# checks the manifest in both programs and that the zip made again is the same. Prints the time
-# of each step.
+# (tests/windows/run_high_pointers.sh) in the same prefix; beside them, twelve starts and exits
+# on a 1920x1080 Xvfb and a prefix of their own (build/tests/windows/wine_stress_test), which
+# STACKSWAP_WINE_STRESS=0 leaves out. Also checks the manifest in both programs and that the zip
+# made again is the same. Prints the time of each step.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -99,7 +97,7 @@ export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
 # The starts and exits with the focus given at many moments, beside the sessions: its own X
 # server and prefix, and most of its time Wine waits, leaving the processor to them.
 stress=""
-if [ "${STACKSWAP_WINE_STRESS:-0}" = 1 ]; then
+if [ "${STACKSWAP_WINE_STRESS:-1}" = 1 ]; then
     WINEPREFIX="$scratch/stress-prefix" build/tests/windows/wine_stress_test >"$scratch/stress.log" 2>&1 &
     stress=$!
     trap 'kill $stress 2>/dev/null || true' EXIT
