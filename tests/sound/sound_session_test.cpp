@@ -351,8 +351,8 @@ void clear_sound_is_heard_on_the_left_alone(const Session &session, const Templa
 void menu_sound_is_heard_again_after_the_match(const Session &session, const Templates &templates,
                                                Heard *heard) {
     heard->menu_again =
-        find_template(session.recording.left,
-                      seconds(session.menu_again_key - 0.1, session.length), templates.menu);
+        find_template(session.recording.left, seconds(session.menu_again_key - 0.1, session.length),
+                      templates.menu);
     EXPECT_GT(heard->menu_again.correlation, 0.9) << "no menu sound on the return to the menu";
 }
 
