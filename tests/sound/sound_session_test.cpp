@@ -335,8 +335,9 @@ void clear_sound_is_heard_on_the_left_alone(const Session &session, const Templa
     EXPECT_GT(session.swap_clear.correlation, 0.6)
         << "no one-sided clear sound within a minute of swaps";
     Match &clear = heard->clear;
-    clear = find_template(side_difference(recording),
-                          seconds(end_of(heard->start, templates.start), session.length),
+    // From the key that started the match: the first swaps may clear while the start sound
+    // still plays, which the side difference cancels with the rest of the centred sound.
+    clear = find_template(side_difference(recording), seconds(session.match_key, session.length),
                           templates.clear);
     heard->clear_left = template_gain(recording.left, clear.start, templates.clear);
     heard->clear_right = template_gain(recording.right, clear.start, templates.clear);
