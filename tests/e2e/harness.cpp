@@ -129,18 +129,18 @@ double text_shown(const Image &shot, const ScreenText &text) {
 }
 
 static Screen text_screen(const std::string &name, std::vector<ScreenText> texts,
-                          std::vector<ScreenText> absent = {}) {
-    return {name, std::move(texts), std::move(absent), -1, false, ""};
+                          std::vector<ScreenText> absent = {}, bool takes_a_key = true) {
+    return {name, std::move(texts), std::move(absent), -1, false, "", takes_a_key};
 }
 
-const Screen TITLE_SCREEN = {"the title", {}, {}, TITLE_BMP, false, ""};
+const Screen TITLE_SCREEN = {"the title", {}, {}, TITLE_BMP, false, "", true};
 // The exit line is never highlighted when the menu first shows.
 const Screen MENU_SCREEN = text_screen("the menu", {MENU_LINES[2]});
 // The match darkens its background picture; the blocks of a well are what shows it.
-const Screen MATCH_SCREEN = {"the match", {}, {MENU_LINES[2]}, -1, true, ""};
+const Screen MATCH_SCREEN = {"the match", {}, {MENU_LINES[2]}, -1, true, "", false};
 const Screen TABLE_SCREEN = text_screen("the table", {TABLE_HEADING});
-const Screen CLOSING_TITLE_SCREEN = {"the closing title", {}, {}, TITLE_BMP, false, ""};
-const Screen MESSAGE_BOX_SCREEN = {"a message box", {}, {}, -1, false, "xmessage"};
+const Screen CLOSING_TITLE_SCREEN = {"the closing title", {}, {}, TITLE_BMP, false, "", true};
+const Screen MESSAGE_BOX_SCREEN = {"a message box", {}, {}, -1, false, "xmessage", false};
 
 Screen name_entry_screen(const std::string &name) {
     // An empty name is known by the last letter having gone.
@@ -154,7 +154,8 @@ Screen offered_name_screen(int player) {
 }
 
 Screen results_screen(const std::string &left, const std::string &right) {
-    return text_screen("the results " + left + " " + right, {banner(1, left), banner(2, right)});
+    return text_screen("the results " + left + " " + right, {banner(1, left), banner(2, right)}, {},
+                       false);
 }
 
 bool shows(const std::string &display, const Image &shot, const Screen &screen) {
@@ -252,6 +253,7 @@ testing::AssertionResult wait_for(const std::string &display, const Screen &scre
 
 testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen> &screens,
                                          size_t *which, Image *shot, int timeout_ms) {
+    size_t shown = 0;
     testing::AssertionResult seen = look_for(
         run.x.display, screens, shot, timeout_ms,
         [&run] {
@@ -259,10 +261,14 @@ testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen>
                        ? "the game ended with status " + std::to_string(run.game.status)
                        : std::string();
         },
-        which, run.left, run.top, run.scale);
+        &shown, run.left, run.top, run.scale);
+    if (which) *which = shown;
     if (!seen) return seen;
-    // Briefly: a screen that reads no keys (the match's results) never rests in that wait.
-    for (int64_t until = now_ms() + 2000; !resting(run.game) && now_ms() < until;)
+    // A screen is drawn before the game waits for its key, and a key sent in between can be
+    // flushed: wait for the game to rest. Under a heavy load that took over 2 s. Briefly for a
+    // screen that takes no key (the match, the results), which may never rest in such a wait.
+    int resting_ms = screens[shown].takes_a_key ? run.rest_within_ms : 2000;
+    for (int64_t until = now_ms() + resting_ms; !resting(run.game) && now_ms() < until;)
         pause_ms(10);
     return seen;
 }

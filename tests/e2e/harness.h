@@ -63,6 +63,9 @@ struct GameRun {
     std::string folder;
     int left = 0, top = 0; // where the game's 640x480 picture is on a larger screen
     int scale = 1;         // screen pixels to a game pixel, each way
+    // How long a screen that takes a key may take to rest in its wait for it (resting() in
+    // processes.h). A program under Wine waits otherwise, so it is never seen to rest.
+    int rest_within_ms = 15000;
 };
 // Starts an X server and the program in folder, and waits until its window shows something.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
@@ -98,7 +101,8 @@ double text_shown(const Image &shot, const ScreenText &text);
 
 // A screen of the game, known by what it shows: every text listed and none of those absent, the
 // picture entry of blocks.dat over the whole screen where one is given, blocks in the left well
-// when blocks_in_well; or a window of window_class. The name is what a failure says.
+// when blocks_in_well; or a window of window_class. The name is what a failure says. A screen
+// that takes_a_key waits for one once drawn (the title, the menu, the name entry, the table).
 struct Screen {
     std::string name;
     std::vector<ScreenText> texts;
@@ -106,6 +110,7 @@ struct Screen {
     int picture = -1;
     bool blocks_in_well = false;
     std::string window_class;
+    bool takes_a_key = false;
 };
 extern const Screen TITLE_SCREEN;         // the title picture (its sparks aside)
 extern const Screen MENU_SCREEN;          // the exit line, which starts unhighlighted

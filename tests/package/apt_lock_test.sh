@@ -8,7 +8,9 @@ top="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$top/.ci/setup.sh"
 [ "$(id -u)" -eq 0 ] || { echo "installs a package: run as root"; exit 77; }
 
-hold=6 # seconds; other programs on the machine may want the lock too
+# Seconds; other programs on the machine may want the lock too. STACKSWAP_LOCK_HOLD holds it
+# longer, as an unattended upgrade does.
+hold=${STACKSWAP_LOCK_HOLD:-6}
 probe=stackswap-lock-probe
 work=$(mktemp -d)
 holder=""

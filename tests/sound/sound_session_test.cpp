@@ -253,7 +253,7 @@ void record_session(const Templates &templates, Session *session) {
     ASSERT_TRUE(wait_for_recording(stage.output, recorded_seconds(stage.output) + 3, 30000))
         << "the recording stopped in the closing title";
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&game, 15000))
+    ASSERT_TRUE(wait_exit(&game, 30000))
         << "the game did not end after the last title; " << read_file(game.stderr_path);
     session->ended = now();
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);

@@ -135,6 +135,7 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left)) << left;
     run.x = x;
+    run.rest_within_ms = 2000;
     Process &game = run.game;
     ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
     // With no window manager nothing gives the new window the focus, which a desktop does (or a
