@@ -69,10 +69,7 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
             }
             next++;
         }
-        std::string boxes;
-        run_command({"xdotool", "search", "--class", "xmessage"}, x.display, 3000, &boxes);
-        std::istringstream ids(boxes);
-        for (unsigned long box; ids >> box;)
+        for (unsigned long box : windows_of_class(x.display, "xmessage"))
             send_key(x.display, box, "Return");
         for (auto run = running.begin(); run != running.end();) {
             bool ended = wait_exit(&run->game, 0);

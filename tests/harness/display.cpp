@@ -1,4 +1,4 @@
-// The private X server and the windows in it, through Xvfb, xdotool and xwininfo.
+// The private X server and the windows in it, through Xvfb, Xlib, xdotool and xwininfo.
 #include "display.h"
 
 #include <fcntl.h>
@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "processes.h"
 
@@ -87,18 +90,58 @@ void stop_x_server(XServer *server) {
     server->pid = -1;
 }
 
+// A window may go between the listing and the question: no fault, and no exit.
+static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
+
+// The class's windows, each with whether it is override-redirect, in the server's tree order.
+static std::vector<std::pair<unsigned long, bool>> class_windows(const std::string &display,
+                                                                 const std::string &window_class) {
+    std::vector<std::pair<unsigned long, bool>> found;
+    XSetErrorHandler(ignore_x_error);
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return found;
+    std::vector<Window> next = {DefaultRootWindow(x)};
+    while (!next.empty()) {
+        Window window = next.front();
+        next.erase(next.begin());
+        XClassHint hint;
+        if (XGetClassHint(x, window, &hint)) {
+            if (hint.res_class && strcasestr(hint.res_class, window_class.c_str())) {
+                XWindowAttributes attributes;
+                bool override =
+                    XGetWindowAttributes(x, window, &attributes) && attributes.override_redirect;
+                found.emplace_back(window, override);
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(x, window, &root, &parent, &children, &count) && children) {
+            next.insert(next.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(x);
+    return found;
+}
+
+std::vector<unsigned long> windows_of_class(const std::string &display,
+                                            const std::string &window_class) {
+    std::vector<unsigned long> ids;
+    for (const auto &window : class_windows(display, window_class))
+        ids.push_back(window.first);
+    return ids;
+}
+
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms) {
     int64_t until = now_ms() + timeout_ms;
     do {
-        std::string found;
-        run_command({"xdotool", "search", "--class", window_class}, display, 3000, &found);
-        std::vector<std::string> ids = lines_of(found);
+        auto found = class_windows(display, window_class);
         // The game's full-screen window bears its class too, but takes no keys or close requests.
-        for (const std::string &id : ids)
-            if (ids.size() == 1 ||
-                !window_state(display, strtoul(id.c_str(), nullptr, 10)).override_redirect)
-                return strtoul(id.c_str(), nullptr, 10);
+        for (const auto &window : found)
+            if (found.size() == 1 || !window.second) return window.first;
         pause_ms(50);
     } while (now_ms() < until);
     return 0;

@@ -1,5 +1,6 @@
 // A private X server for tests and benchmarks, and the game's windows in it: found, sent keys,
-// closed, measured. Everything goes through the command-line X tools (xdotool, xwininfo).
+// closed, measured: windows found through Xlib, the rest through the command-line X tools
+// (xdotool, xwininfo).
 #pragma once
 #include <sys/types.h>
 
@@ -22,9 +23,13 @@ bool start_xorg_server(XServer *server, std::string *why, const std::string &con
                        const std::string &log);
 void stop_x_server(XServer *server);
 
-// X windows, found with xdotool by class ("StackSwap" for the game, "xmessage" for its message
-// box). Returns the first window id, one the window manager may manage where the class has
-// others too, or 0 when none appeared within timeout_ms.
+// Every window whose class names window_class in any case ("StackSwap" for the game, "xmessage"
+// for its message box), as `xdotool search --class` finds them, but without a process start:
+// the tests look many times a second.
+std::vector<unsigned long> windows_of_class(const std::string &display,
+                                            const std::string &window_class);
+// The first of them, one the window manager may manage where the class has others too, or 0
+// when none appeared within timeout_ms.
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms);
 // Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
