@@ -10,41 +10,15 @@
 #include <cstdlib>
 
 #include "e2e/harness.h"
+#include "wine_setup.h"
 
 namespace {
-
-// Set by tests/windows/run.sh: the unzipped game folder and the Wine prefix.
-std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
-std::string wine_prefix() { return getenv("WINEPREFIX"); }
 
 // One X server and one Wine prefix for every test: Wine keeps one desktop process per prefix, on
 // the display it first met, so the programs run one after the other on the same display.
 XServer x;
-
-struct WineEnvironment : testing::Environment {
-    void SetUp() override {
-        ASSERT_NE(getenv("STACKSWAP_WINDOWS_GAME"), nullptr)
-            << "run me through tests/windows/run.sh";
-        ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run me through tests/windows/run.sh";
-        std::string why;
-        ASSERT_TRUE(start_x_server(&x, &why)) << why;
-        int64_t started = now_ms();
-        ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
-        // wineboot leaves work to processes that go on after it: let them end first. Then one
-        // server for the whole run, so no program starts while the last one's server goes away.
-        ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
-        ASSERT_EQ(run_command({"wineserver", "--persistent"}, x.display, 20000), 0);
-        printf("[ wine     ] a fresh prefix made in %lld ms\n",
-               static_cast<long long>(now_ms() - started));
-    }
-    void TearDown() override {
-        // Ends the programs of this prefix only (its desktop and device processes), then Xvfb.
-        run_command({"wineserver", "--kill"}, x.display, 20000);
-        stop_everything();
-    }
-};
 testing::Environment *const wine_environment =
-    testing::AddGlobalTestEnvironment(new WineEnvironment);
+    testing::AddGlobalTestEnvironment(new WineEnvironment(&x, "640x480x16"));
 
 // Keys go through XTEST to whatever has the focus, as a player's keyboard does (a run's window
 // 0). The screens that wait for a key take a tap (down and up at once): a key held down under
@@ -87,6 +61,16 @@ bool window_of_size(const std::string &program, int min_w, int max_w, int min_h,
     return found;
 }
 
+// The id of the library's message box (a window of the program of a box's size), or 0.
+unsigned long message_box(const std::string &program) {
+    for (const TreeWindow &window : window_tree(x.display))
+        if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
+            window.width >= 100 && window.width <= 600 && window.height >= 30 &&
+            window.height <= 400)
+            return window.id;
+    return 0;
+}
+
 // The id of the program's window of exactly width x height, or 0.
 unsigned long window_id(const std::string &program, int width, int height) {
     for (const TreeWindow &window : window_tree(x.display))
@@ -126,11 +110,9 @@ struct WineSession : testing::TestWithParam<std::string> {
     GameRun run; // on the one X server; keys to whatever has the focus
 };
 
-TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
-    const std::string program = GetParam();
-    std::string folder = player_folder();
-    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
-    ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+// Starts program from another folder, gives its window the focus and waits for the title. A
+// fatal failure when it does not come: call it in ASSERT_NO_FATAL_FAILURE.
+void start_to_title(GameRun &run, const std::string &program) {
     int64_t started = now_ms();
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left)) << left;
@@ -154,6 +136,24 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     }
     printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
+}
+
+// From the table through the menu and the closing title to the program's end, with status 0.
+void leave_from_table(GameRun &run) {
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
+    EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
+    ASSERT_TRUE(wait_exit(&run.game, 20000)) << "still running 20 s after the closing title";
+    EXPECT_EQ(run.game.status, 0);
+}
+
+TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
+    const std::string program = GetParam();
+    std::string folder = player_folder();
+    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
+    ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+    int64_t started = now_ms();
+    ASSERT_NO_FATAL_FAILURE(start_to_title(run, program));
 
     ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
@@ -163,11 +163,7 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN, 0, &table));
     EXPECT_GT(text_shown(table, table_name(0, "Player 1")), 0.8);
 
-    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
-    EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
-    press(run, "space");
-    ASSERT_TRUE(wait_exit(&game, 20000)) << "still running 20 s after the closing title";
-    EXPECT_EQ(game.status, 0);
+    ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
     printf("[ wine     ] %s: the session took %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
 
@@ -180,6 +176,43 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, WineSession, testing::Values("stackswap", "stackswap-solid"),
                          program_test_name);
+
+struct WineNameEntry : testing::Test {
+    void TearDown() override { kill_program(&run.game); }
+    GameRun run;
+};
+
+// Under Wine the keys reach the game from the library's window thread while the name entry
+// redraws its band; a name entry that emptied the key buffer before each key lost letters here.
+TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
+    std::string folder = player_folder();
+    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
+    ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+    ASSERT_NO_FATAL_FAILURE(start_to_title(run, "stackswap"));
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
+    ASSERT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250));
+    // "Player 1" erased, the name typed with a slip and its mend: a key every 60 ms to whatever
+    // has the focus, none waited for.
+    for (int i = 0; i < 8; i++) {
+        send_key(x.display, 0, "BackSpace");
+        pause_ms(60);
+    }
+    type_text(x.display, 0, "Quick Typo");
+    send_key(x.display, 0, "BackSpace");
+    pause_ms(60);
+    send_key(x.display, 0, "BackSpace");
+    pause_ms(60);
+    type_text(x.display, 0, "ist");
+    ASSERT_TRUE(wait_for(run, name_entry_screen("Quick Typist")))
+        << "the typed name never showed whole";
+    ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
+
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
+    EXPECT_EQ(rows[0].name, "Quick Typist");
+}
 
 // A start-up failure: the game folder as the zip has it but for one change, and the sentence the
 // game must say.
@@ -231,14 +264,24 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         ASSERT_TRUE(no_window_left("stackswap", &left)) << left;
         ASSERT_TRUE(start_windows_program(&game, copy, "stackswap",
                                           fresh_folder(std::string(failure.name) + " run")));
-        bool box = false;
+        unsigned long box = 0;
         for (int64_t until = now_ms() + 60000; now_ms() < until && !box; pause_ms(300))
-            box = window_of_size("stackswap", 100, 600, 30, 400);
-        EXPECT_TRUE(box) << "no message box within 60 s";
+            box = message_box("stackswap");
+        EXPECT_NE(box, 0u) << "no message box within 60 s";
         // A box that has just appeared may not take keys yet: Return until the program ends.
-        for (int tries = 0; tries < 20 && !wait_exit(&game, 500); tries++)
+        // With no window manager nothing gives the box the focus, and the keys go to the focus.
+        for (int64_t until = now_ms() + 60000; now_ms() < until && !wait_exit(&game, 1000);) {
+            if (box) run_command({"xdotool", "windowfocus", std::to_string(box)}, x.display, 5000);
             send_key(x.display, 0, "Return");
-        ASSERT_TRUE(wait_exit(&game, 10000)) << "still running after the message";
+        }
+        if (!wait_exit(&game, 0)) {
+            std::string tree, focus;
+            run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
+            run_command({"xdotool", "getwindowfocus"}, x.display, 5000, &focus);
+            FAIL() << "still running 60 s after the message box showed; focus on " << focus
+                   << "windows:\n"
+                   << tree;
+        }
         EXPECT_EQ(game.status, 1);
         // Standard error, in text mode there, ends its lines with CR LF.
         std::string said = read_file(game.stderr_path);
