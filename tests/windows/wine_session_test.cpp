@@ -193,25 +193,25 @@ TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
     ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
     ASSERT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250));
     // "Player 1" erased, the name typed with a slip and its mend: a key every 60 ms to whatever
-    // has the focus, none waited for.
+    // has the focus, none waited for. No capitals: the library takes a letter's case from the
+    // Shift key's state when its input thread comes to the letter, and xdotool's Shift comes and
+    // goes with the letter, so a capital may come out small (a player's Shift is held longer).
     for (int i = 0; i < 8; i++) {
         send_key(x.display, 0, "BackSpace");
         pause_ms(60);
     }
-    type_text(x.display, 0, "Quick Typo");
-    send_key(x.display, 0, "BackSpace");
-    pause_ms(60);
+    type_text(x.display, 0, "quick typo");
     send_key(x.display, 0, "BackSpace");
     pause_ms(60);
     type_text(x.display, 0, "ist");
-    ASSERT_TRUE(wait_for(run, name_entry_screen("Quick Typist")))
+    ASSERT_TRUE(wait_for(run, name_entry_screen("quick typist")))
         << "the typed name never showed whole";
     ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN));
     ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
 
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
-    EXPECT_EQ(rows[0].name, "Quick Typist");
+    EXPECT_EQ(rows[0].name, "quick typist");
 }
 
 // A start-up failure: the game folder as the zip has it but for one change, and the sentence the
