@@ -294,7 +294,9 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         EXPECT_NE(box, 0u) << "no message box within 60 s";
         // A box that has just appeared may not take keys yet: Return until the program ends.
         // With no window manager nothing gives the box the focus, and a key then goes to the
-        // window under the pointer, which need not be the box.
+        // window under the pointer, which need not be the box: the pointer is put in a corner,
+        // so that only the focus given here brings the keys to the box.
+        run_command({"xdotool", "mousemove", "0", "0"}, x.display, 5000);
         for (int64_t until = now_ms() + 60000; now_ms() < until && !wait_exit(&game, 1000);) {
             if (box) run_command({"xdotool", "windowfocus", std::to_string(box)}, x.display, 5000);
             send_key(x.display, 0, "Return");
@@ -303,6 +305,7 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
             std::string tree, focus;
             run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
             run_command({"xdotool", "getwindowfocus"}, x.display, 5000, &focus);
+            if (focus.empty()) focus = "none (keys to the window under the pointer)\n";
             FAIL() << "still running 60 s after the message box showed; focus on " << focus
                    << "windows:\n"
                    << tree;
