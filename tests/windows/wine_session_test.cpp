@@ -183,8 +183,9 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
 INSTANTIATE_TEST_SUITE_P(Programs, WineSession, testing::Values("stackswap", "stackswap-solid"),
                          program_test_name);
 
-// On a 1920x1080 desktop, where every frame is drawn at 2x: in a copy of the prefix, since Wine
-// keeps one desktop per prefix, on the display it first met.
+// On a 1920x1080 desktop, a player's common one, where every frame is drawn at 2x and so takes
+// longest: in a copy of the prefix, since Wine keeps one desktop per prefix, on the display it
+// first met.
 struct WineNameEntry : testing::Test {
     void SetUp() override {
         std::string why;
@@ -205,8 +206,9 @@ struct WineNameEntry : testing::Test {
     GameRun run; // keys to whatever has the focus
 };
 
-// Under Wine the keys reach the game from the library's input thread while the name entry
-// redraws its band; a name entry that emptied the key buffer before each key lost letters here.
+// Under Wine the keys reach the game from the library's input thread, at any moment of the name
+// entry's redraw; none may be lost (a name entry that emptied the key buffer before each key once
+// lost about half at a key every 120-150 ms).
 TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
     std::string folder = player_folder(prefix);
     ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << prefix;
