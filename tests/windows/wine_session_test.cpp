@@ -291,7 +291,8 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         ASSERT_TRUE(start_windows_program(&game, copy, "stackswap",
                                           fresh_folder(std::string(failure.name) + " run")));
         unsigned long box = 0;
-        for (int64_t until = now_ms() + 60000; now_ms() < until && !box; pause_ms(300))
+        for (int64_t until = now_ms() + 60000; now_ms() < until && !box && !wait_exit(&game, 0);
+             pause_ms(300))
             box = message_box("stackswap");
         EXPECT_NE(box, 0u) << "no message box within 60 s";
         // A box that has just appeared may not take keys yet: Return until the program ends.
