@@ -10,41 +10,15 @@
 #include <cstdlib>
 
 #include "e2e/harness.h"
+#include "wine_setup.h"
 
 namespace {
-
-// Set by tests/windows/run.sh: the unzipped game folder and the Wine prefix.
-std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
-std::string wine_prefix() { return getenv("WINEPREFIX"); }
 
 // One X server and one Wine prefix for every test: Wine keeps one desktop process per prefix, on
 // the display it first met, so the programs run one after the other on the same display.
 XServer x;
-
-struct WineEnvironment : testing::Environment {
-    void SetUp() override {
-        ASSERT_NE(getenv("STACKSWAP_WINDOWS_GAME"), nullptr)
-            << "run me through tests/windows/run.sh";
-        ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run me through tests/windows/run.sh";
-        std::string why;
-        ASSERT_TRUE(start_x_server(&x, &why)) << why;
-        int64_t started = now_ms();
-        ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
-        // wineboot leaves work to processes that go on after it: let them end first. Then one
-        // server for the whole run, so no program starts while the last one's server goes away.
-        ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
-        ASSERT_EQ(run_command({"wineserver", "--persistent"}, x.display, 20000), 0);
-        printf("[ wine     ] a fresh prefix made in %lld ms\n",
-               static_cast<long long>(now_ms() - started));
-    }
-    void TearDown() override {
-        // Ends the programs of this prefix only (its desktop and device processes), then Xvfb.
-        run_command({"wineserver", "--kill"}, x.display, 20000);
-        stop_everything();
-    }
-};
 testing::Environment *const wine_environment =
-    testing::AddGlobalTestEnvironment(new WineEnvironment);
+    testing::AddGlobalTestEnvironment(new WineEnvironment(&x, "640x480x16"));
 
 // Keys go through XTEST to whatever has the focus, as a player's keyboard does (a run's window
 // 0). The screens that wait for a key take a tap (down and up at once): a key held down under
@@ -74,11 +48,11 @@ bool start_windows_program(Process *process, const std::string &game, const std:
 }
 
 // Whether a window of the program (an X window whose class is the .exe's name) has a size in the
-// given range; *seen gets every window of the program, xwininfo's line each.
+// given range on display; *seen gets every window of the program, xwininfo's line each.
 bool window_of_size(const std::string &program, int min_w, int max_w, int min_h, int max_h,
-                    std::string *seen = nullptr) {
+                    std::string *seen = nullptr, const std::string &display = x.display) {
     bool found = false;
-    for (const TreeWindow &window : window_tree(x.display)) {
+    for (const TreeWindow &window : window_tree(display)) {
         if (window.line.find("(\"" + program + ".exe\"") == std::string::npos) continue;
         if (seen) *seen += window.line + "\n";
         found = found || (window.width >= min_w && window.width <= max_w &&
@@ -87,9 +61,20 @@ bool window_of_size(const std::string &program, int min_w, int max_w, int min_h,
     return found;
 }
 
-// The id of the program's window of exactly width x height, or 0.
-unsigned long window_id(const std::string &program, int width, int height) {
+// The id of the library's message box (a window of the program of a box's size), or 0.
+unsigned long message_box(const std::string &program) {
     for (const TreeWindow &window : window_tree(x.display))
+        if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
+            window.width >= 100 && window.width <= 600 && window.height >= 30 &&
+            window.height <= 400)
+            return window.id;
+    return 0;
+}
+
+// The id of the program's window of exactly width x height on display, or 0.
+unsigned long window_id(const std::string &program, int width, int height,
+                        const std::string &display) {
+    for (const TreeWindow &window : window_tree(display))
         if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
             window.width == width && window.height == height)
             return window.id;
@@ -98,10 +83,11 @@ unsigned long window_id(const std::string &program, int width, int height) {
 
 // Waits until no window of program is left from an earlier run, whose picture could be taken
 // for the new run's; false, with those windows in *left, when some stay for 20 s.
-bool no_window_left(const std::string &program, std::string *left) {
+bool no_window_left(const std::string &program, std::string *left,
+                    const std::string &display = x.display) {
     for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(200)) {
         left->clear();
-        if (!window_of_size(program, 0, 100000, 0, 100000, left)) return true;
+        if (!window_of_size(program, 0, 100000, 0, 100000, left, display)) return true;
     }
     return false;
 }
@@ -110,10 +96,10 @@ bool no_window_left(const std::string &program, std::string *left) {
 // that run beside these.
 constexpr int LOOK_EVERY_MS = 1000;
 
-// The player's folder that the game makes in the prefix: %APPDATA%\StackSwap of the one user.
-std::string player_folder() {
+// The player's folder that the game makes in prefix: %APPDATA%\StackSwap of the one user.
+std::string player_folder(const std::string &prefix = wine_prefix()) {
     glob_t found;
-    std::string pattern = wine_prefix() + "/drive_c/users/*/AppData/Roaming";
+    std::string pattern = prefix + "/drive_c/users/*/AppData/Roaming";
     std::string folder;
     if (glob(pattern.c_str(), 0, nullptr, &found) == 0 && found.gl_pathc == 1)
         folder = std::string(found.gl_pathv[0]) + "/StackSwap";
@@ -126,35 +112,55 @@ struct WineSession : testing::TestWithParam<std::string> {
     GameRun run; // on the one X server; keys to whatever has the focus
 };
 
+// Starts program from another folder on run's X server, gives its full-screen window (the size
+// of that screen) the focus and waits for the title. env adds to the program's environment. A
+// fatal failure when it does not come: call it in ASSERT_NO_FATAL_FAILURE.
+void start_to_title(GameRun &run, const std::string &program, int width = 640, int height = 480,
+                    const std::vector<std::string> &env = {}) {
+    int64_t started = now_ms();
+    const std::string &display = run.x.display;
+    run.rest_within_ms = 2000; // a program under Wine is never seen resting
+    std::string left;
+    ASSERT_TRUE(no_window_left(program, &left, display)) << left;
+    Process &game = run.game;
+    ASSERT_TRUE(run_program(&game, {"wine", game_dir() + "/" + program + ".exe"},
+                            fresh_folder("elsewhere"), display, env));
+    // With no window manager nothing gives the new window the focus, which a desktop does (or a
+    // click); the library pauses a full-screen program that does not have it.
+    unsigned long window = 0;
+    for (int64_t until = now_ms() + 60000; now_ms() < until && !window && !wait_exit(&game, 0);
+         pause_ms(LOOK_EVERY_MS))
+        window = window_id(program, width, height, display);
+    ASSERT_NE(window, 0u) << "no " << width << "x" << height << " window within 60 s";
+    run_command({"xdotool", "windowfocus", std::to_string(window)}, display, 5000);
+    testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, 60000);
+    if (!title) {
+        std::string tree, focus;
+        run_command({"xwininfo", "-root", "-tree"}, display, 5000, &tree);
+        run_command({"xdotool", "getwindowfocus", "getwindowname"}, display, 5000, &focus);
+        FAIL() << title.message() << "; focus on " << focus << "windows:\n" << tree;
+    }
+    printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
+           static_cast<long long>(now_ms() - started));
+}
+
+// From the table through the menu and the closing title to the program's end, with status 0.
+void leave_from_table(GameRun &run) {
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
+    EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
+    ASSERT_TRUE(wait_exit(&run.game, 20000)) << "still running 20 s after the closing title";
+    EXPECT_EQ(run.game.status, 0);
+}
+
 TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     const std::string program = GetParam();
     std::string folder = player_folder();
     ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << wine_prefix();
     ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
     int64_t started = now_ms();
-    std::string left;
-    ASSERT_TRUE(no_window_left(program, &left)) << left;
     run.x = x;
-    run.rest_within_ms = 2000;
-    Process &game = run.game;
-    ASSERT_TRUE(start_windows_program(&game, game_dir(), program, fresh_folder("elsewhere")));
-    // With no window manager nothing gives the new window the focus, which a desktop does (or a
-    // click); the library pauses a full-screen program that does not have it.
-    unsigned long window = 0;
-    for (int64_t until = now_ms() + 60000; now_ms() < until && !window && !wait_exit(&game, 0);
-         pause_ms(LOOK_EVERY_MS))
-        window = window_id(program, 640, 480);
-    ASSERT_NE(window, 0u) << "no 640x480 window within 60 s";
-    run_command({"xdotool", "windowfocus", std::to_string(window)}, x.display, 5000);
-    testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, 60000);
-    if (!title) {
-        std::string tree, focus;
-        run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
-        run_command({"xdotool", "getwindowfocus", "getwindowname"}, x.display, 5000, &focus);
-        FAIL() << title.message() << "; focus on " << focus << "windows:\n" << tree;
-    }
-    printf("[ wine     ] %s: the title after %lld ms\n", program.c_str(),
-           static_cast<long long>(now_ms() - started));
+    ASSERT_NO_FATAL_FAILURE(start_to_title(run, program));
 
     ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
@@ -164,11 +170,7 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
     ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN, 0, &table));
     EXPECT_GT(text_shown(table, table_name(0, "Player 1")), 0.8);
 
-    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
-    EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
-    press(run, "space");
-    ASSERT_TRUE(wait_exit(&game, 20000)) << "still running 20 s after the closing title";
-    EXPECT_EQ(game.status, 0);
+    ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
     printf("[ wine     ] %s: the session took %lld ms\n", program.c_str(),
            static_cast<long long>(now_ms() - started));
 
@@ -181,6 +183,63 @@ TEST_P(WineSession, TitleMenuMatchNameTableAndLeaving) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, WineSession, testing::Values("stackswap", "stackswap-solid"),
                          program_test_name);
+
+// On a 1920x1080 desktop, a player's common one, where every frame is drawn at 2x and so takes
+// longest: in a copy of the prefix, since Wine keeps one desktop per prefix, on the display it
+// first met.
+struct WineNameEntry : testing::Test {
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(start_x_server(&run.x, &why, "1920x1080x24")) << why;
+        ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
+        ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
+        run.left = 320;
+        run.top = 60;
+        run.scale = 2;
+    }
+    void TearDown() override {
+        kill_program(&run.game);
+        run_command({"env", "WINEPREFIX=" + prefix, "wineserver", "--kill"}, run.x.display, 20000);
+        stop_x_server(&run.x);
+        run_command({"rm", "-rf", prefix}, "", 60000);
+    }
+    const std::string prefix = wine_prefix() + "-names";
+    GameRun run; // keys to whatever has the focus
+};
+
+// Under Wine the keys reach the game from the library's input thread, at any moment of the name
+// entry's redraw; none may be lost (a name entry that emptied the key buffer before each key once
+// lost about half at a key every 120-150 ms).
+TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
+    std::string folder = player_folder(prefix);
+    ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << prefix;
+    ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
+    ASSERT_NO_FATAL_FAILURE(start_to_title(run, "stackswap", 1920, 1080, {"WINEPREFIX=" + prefix}));
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
+    ASSERT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250));
+    // "Player 1" erased, the name typed with a slip and its mend: a key every 60 ms to whatever
+    // has the focus, none waited for. No capitals: the library takes a letter's case from the
+    // Shift key's state when its input thread comes to the letter, and xdotool's Shift comes and
+    // goes with the letter, so a capital may come out small (a player's Shift is held longer).
+    const std::string &display = run.x.display;
+    for (int i = 0; i < 8; i++) {
+        send_key(display, 0, "BackSpace");
+        pause_ms(60);
+    }
+    type_text(display, 0, "quick typo");
+    send_key(display, 0, "BackSpace");
+    pause_ms(60);
+    type_text(display, 0, "ist");
+    ASSERT_TRUE(wait_for(run, name_entry_screen("quick typist")))
+        << "the typed name never showed whole";
+    ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
+
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
+    EXPECT_EQ(rows[0].name, "quick typist");
+}
 
 // A start-up failure: the game folder as the zip has it but for one change, and the sentence the
 // game must say.
@@ -232,14 +291,29 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         ASSERT_TRUE(no_window_left("stackswap", &left)) << left;
         ASSERT_TRUE(start_windows_program(&game, copy, "stackswap",
                                           fresh_folder(std::string(failure.name) + " run")));
-        bool box = false;
-        for (int64_t until = now_ms() + 60000; now_ms() < until && !box; pause_ms(300))
-            box = window_of_size("stackswap", 100, 600, 30, 400);
-        EXPECT_TRUE(box) << "no message box within 60 s";
+        unsigned long box = 0;
+        for (int64_t until = now_ms() + 60000; now_ms() < until && !box && !wait_exit(&game, 0);
+             pause_ms(300))
+            box = message_box("stackswap");
+        EXPECT_NE(box, 0u) << "no message box within 60 s";
         // A box that has just appeared may not take keys yet: Return until the program ends.
-        for (int tries = 0; tries < 20 && !wait_exit(&game, 500); tries++)
+        // With no window manager nothing gives the box the focus, and a key then goes to the
+        // window under the pointer, which need not be the box: the pointer is put in a corner,
+        // so that only the focus given here brings the keys to the box.
+        run_command({"xdotool", "mousemove", "0", "0"}, x.display, 5000);
+        for (int64_t until = now_ms() + 60000; now_ms() < until && !wait_exit(&game, 1000);) {
+            if (box) run_command({"xdotool", "windowfocus", std::to_string(box)}, x.display, 5000);
             send_key(x.display, 0, "Return");
-        ASSERT_TRUE(wait_exit(&game, 10000)) << "still running after the message";
+        }
+        if (!wait_exit(&game, 0)) {
+            std::string tree, focus;
+            run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree);
+            run_command({"xdotool", "getwindowfocus"}, x.display, 5000, &focus);
+            if (focus.empty()) focus = "none (keys to the window under the pointer)\n";
+            FAIL() << "still running 60 s after the message box showed; focus on " << focus
+                   << "windows:\n"
+                   << tree;
+        }
         EXPECT_EQ(game.status, 1);
         // Standard error, in text mode there, ends its lines with CR LF.
         std::string said = read_file(game.stderr_path);

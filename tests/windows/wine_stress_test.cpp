@@ -9,33 +9,15 @@
 #include <functional>
 
 #include "e2e/harness.h"
+#include "wine_setup.h"
 
 namespace {
 
-std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
-
+// A common desktop, where the library's full-screen modes fail and it falls back to its
+// windowed driver, whose start and exit are what go wrong.
 XServer x;
-
-struct WineEnvironment : testing::Environment {
-    void SetUp() override {
-        ASSERT_NE(getenv("STACKSWAP_WINDOWS_GAME"), nullptr)
-            << "run me through tests/windows/run.sh";
-        ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run me through tests/windows/run.sh";
-        std::string why;
-        // A common desktop, where the library's full-screen modes fail and it falls back to its
-        // windowed driver, whose start and exit are what go wrong.
-        ASSERT_TRUE(start_x_server(&x, &why, "1920x1080x24")) << why;
-        ASSERT_EQ(run_command({"wineboot", "--init"}, x.display, 180000), 0) << "wineboot failed";
-        ASSERT_EQ(run_command({"wineserver", "--wait"}, x.display, 180000), 0);
-        ASSERT_EQ(run_command({"wineserver", "--persistent"}, x.display, 20000), 0);
-    }
-    void TearDown() override {
-        run_command({"wineserver", "--kill"}, x.display, 20000);
-        stop_everything();
-    }
-};
 testing::Environment *const wine_environment =
-    testing::AddGlobalTestEnvironment(new WineEnvironment);
+    testing::AddGlobalTestEnvironment(new WineEnvironment(&x, "1920x1080x24"));
 
 // A top-level X window of the program, as xwininfo lists it.
 struct Shown {
