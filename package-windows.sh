@@ -2,7 +2,9 @@
 # Installs what is missing and builds the Windows zip dist/stackswap-<version>-windows-x64.zip:
 # fetches the Allegro library's source through apt (a private sources list and state in
 # build-windows/, the tarball checked against the .dsc), builds it as a static library with the
-# patches of install/windows/patches/ (kept in build-windows/ until its inputs change),
+# patches of install/windows/patches/ (kept, like the source, in the user's cache folder,
+# ~/.cache/stackswap or $STACKSWAP_CACHE, under a name made of everything it is built from, so
+# every checkout on the machine shares it; build-windows/allegro links to it),
 # cross-builds both programs with mingw-w64, and packs them with blocks.dat and the icon from the
 # native build in build/ (install/windows/make-zip.sh, which makes the same zip every time).
 set -euo pipefail
@@ -15,7 +17,10 @@ install_missing .ci/packages-game.txt .ci/packages-windows.txt
 version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work="$top/build-windows"
 toolchain="$top/install/windows/toolchain-x86_64-w64-mingw32.cmake"
-mkdir -p "$work" dist
+# A dependency built from its source, as an installed package is: shared by every checkout.
+cache="${STACKSWAP_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stackswap}"
+sources="$cache/allegro-source"
+mkdir -p "$work" "$cache" dist
 started=$(date +%s)
 seconds_since() { echo $(($(date +%s) - $1)); }
 
@@ -26,7 +31,7 @@ build_game blocks_dat icons
 source_package=allegro4.4
 tarball=allegro4.4_4.4.3.1.orig.tar.gz
 fetch_source() {
-    local apt="$work/apt" sources="$work/source"
+    local apt="$work/apt"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
     echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
         >"$apt/sources.list"
@@ -52,13 +57,13 @@ fetch_source() {
 check_tarball() {
     local want
     want=$(awk '/^Checksums-Sha256:/ {on = 1; next} /^[^ ]/ {on = 0} on && $3 == "'"$tarball"'" {print $1}' "$dsc")
-    [ -n "$want" ] && echo "$want  $work/source/$tarball" | sha256sum --check --status
+    [ -n "$want" ] && echo "$want  $sources/$tarball" | sha256sum --check --status
 }
 
-dsc=$(ls "$work"/source/*.dsc 2>/dev/null || true)
+dsc=$(ls "$sources"/*.dsc 2>/dev/null || true)
 if [ -z "$dsc" ] || ! check_tarball; then
     echo "== fetching the library's source"
-    rm -rf "$work/source"
+    rm -rf "$sources"
     fetch_source
     if ! check_tarball; then
         echo "package-windows.sh: $tarball does not match the SHA-256 in $(basename "$dsc")." >&2
@@ -67,20 +72,22 @@ if [ -z "$dsc" ] || ! check_tarball; then
 fi
 
 # ---- the library: static, with the patch set, rebuilt only when something it is made of changed ----
-library="$work/allegro"
 library_options=(-DCMAKE_BUILD_TYPE=Release -DSHARED=OFF -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF
                  -DWANT_TESTS=OFF -DWANT_DOCS=OFF -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF
                  -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF)
 patches=()
 while IFS= read -r -d '' p; do patches+=("$p"); done < <(find install/windows/patches -name '*.patch' -print0 | LC_ALL=C sort -z)
-made_of=$( (sha256sum "$work/source/$tarball" "$toolchain" "${patches[@]}" | cut -d' ' -f1
+made_of=$( (sha256sum "$sources/$tarball" "$toolchain" "${patches[@]}" | cut -d' ' -f1
             echo "${library_options[*]}" "${patches[*]##*/}") | sha256sum | cut -d' ' -f1)
+library="$cache/allegro-windows-$made_of"
 if [ "$(cat "$library/made-of" 2>/dev/null)" != "$made_of" ]; then
     echo "== building the library with ${#patches[@]} patches"
     library_started=$(date +%s)
-    rm -rf "$work/allegro-source" "$work/allegro-build" "$library"
+    # Installed beside its place and moved there whole: another checkout may be building it.
+    partial="$library.partial-$$"
+    rm -rf "$work/allegro-source" "$work/allegro-build" "$partial"
     mkdir -p "$work/allegro-source"
-    tar -xzf "$work/source/$tarball" -C "$work/allegro-source"
+    tar -xzf "$sources/$tarball" -C "$work/allegro-source"
     for p in "${patches[@]}"; do
         echo "   $(basename "$p"): $(head -n 1 "$p" | sed 's/^# *//')"
         patch -d "$work/allegro-source/allegro-4.4.3.1" -p1 --batch --forward --quiet <"$p"
@@ -90,11 +97,11 @@ if [ "$(cat "$library/made-of" 2>/dev/null)" != "$made_of" ]; then
         "${library_options[@]}" -Wno-dev >"$work/allegro-configure.log"
     cmake --build "$work/allegro-build" -j"$(nproc)" >"$work/allegro-build.log" 2>&1 ||
         { tail -n 40 "$work/allegro-build.log" >&2; exit 1; }
-    cmake --install "$work/allegro-build" >/dev/null
-    cp "$work/allegro-source/allegro-4.4.3.1/docs/txt/license.txt" "$library/license.txt"
+    cmake --install "$work/allegro-build" --prefix "$partial" >/dev/null
+    cp "$work/allegro-source/allegro-4.4.3.1/docs/txt/license.txt" "$partial/license.txt"
     # The library installs no pkg-config file on Windows; the game's build finds it through this.
-    mkdir -p "$library/lib/pkgconfig"
-    cat >"$library/lib/pkgconfig/allegro.pc" <<PC
+    mkdir -p "$partial/lib/pkgconfig"
+    cat >"$partial/lib/pkgconfig/allegro.pc" <<PC
 prefix=$library
 Name: allegro
 Description: Allegro game programming library, static, for 64-bit Windows
@@ -102,11 +109,13 @@ Version: 4.4.3
 Cflags: -I\${prefix}/include -DALLEGRO_STATICLINK
 Libs: -L\${prefix}/lib -lalleg -ldinput -lddraw -ldxguid -ldsound -lwinmm -lole32 -lgdi32 -lcomdlg32 -luser32 -lkernel32
 PC
-    echo "$made_of" >"$library/made-of"
+    echo "$made_of" >"$partial/made-of"
+    if [ -e "$library" ]; then rm -rf "$partial"; else mv "$partial" "$library"; fi
     echo "   library built in $(seconds_since "$library_started") s"
 else
-    echo "== the library of an earlier run (build-windows/allegro) is up to date"
+    echo "== the library of an earlier run ($library) is up to date"
 fi
+ln -sfn "$library" "$work/allegro"
 
 # ---- the two programs ----
 echo "== cross-building the programs"
