@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the unit tests in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the whole suite through CTest: the unit
-# tests, then the whole-program tests side by side (each has its own X server and folder; the
-# session in the sanitizer build runs alone). The Windows stage (the zip, and its programs under
-# Wine: tests/windows/run.sh, the stress test of starts and exits included) runs in the background
-# from the end of the build, beside everything after it; the fuzz targets, 30 s each at the lowest
-# priority, from the end of the unit tests to the end. Each step's start is printed with the
-# seconds since the start.
+# Installs what is missing, builds everything, and builds the unit tests and stackswap-solid with
+# AddressSanitizer and UndefinedBehaviorSanitizer; runs the unit tests there, then the whole suite
+# through CTest: the unit tests, then the whole-program tests side by side (each has its own X
+# server and folder; the session in the sanitizer build runs alone). The Windows stage (the zip,
+# and its programs under Wine: tests/windows/run.sh, the stress test of starts and exits
+# included) runs in the background from the end of the builds, beside everything after them; the
+# fuzz targets, 30 s each at the lowest priority, from the end of the unit tests to the end. Each
+# step's start is printed with the seconds since the start.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
 # whole-program tests run at once.
 set -euo pipefail
@@ -19,26 +19,27 @@ install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package
     .ci/packages-windows.txt .ci/packages-windows-test.txt
 build_game
 
+step "formatting: every C++ file as .clang-format has it"
+format_status=0
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || format_status=1
+
+step "the unit tests and stackswap-solid with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
+# of the whole-program tests. Alone, since everything after waits for it.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
+cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
+
 # ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
-# In the background: its cross-build beside the sanitizer build and the unit tests, its Wine
-# sessions, which mostly wait, beside the whole-program tests, which wait on screens, not on time.
+# In the background: its cross-build beside the unit tests, its Wine sessions, which mostly
+# wait, beside the whole-program tests, which wait on screens, not on time.
 step "the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
 windows_stage=$!
 fuzz_stage=""
 trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
 
-step "formatting: every C++ file as .clang-format has it"
-format_status=0
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || format_status=1
-
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
-# of the whole-program tests. At a lower priority than the Windows stage, whose cross-build then
-# ends sooner and whose Wine sessions, which leave the processor mostly idle, start sooner; this
-# build fills that time.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
-nice -n 10 cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
+# At a lower priority than the Windows stage, whose cross-build then ends sooner.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 ctest -L unit -j"$(nproc)" --output-on-failure)
 
