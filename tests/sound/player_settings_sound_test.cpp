@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -63,13 +64,23 @@ TEST(PlayersSettings, AFileWithoutASoundSectionLeavesTheMusicAsShipped) {
     RecordedRun shipped, players;
     ASSERT_NO_FATAL_FAILURE(start_recorded("shipped", no_file, &shipped));
     ASSERT_NO_FATAL_FAILURE(start_recorded("players", with_file, &players));
-    pause_ms(4500); // the title, with its music and no other sound
+    // The same three seconds of the title music in both, placed on each recording's own timeline
+    // from its first sound: under load the two games start and play at their own pace.
+    double shipped_from = -1, players_from = -1;
+    for (auto [run, from] :
+         {std::pair(&shipped, &shipped_from), std::pair(&players, &players_from)}) {
+        Recording so_far;
+        for (int64_t until = now_ms() + 30000; *from < 0 && now_ms() < until; pause_ms(100))
+            if (load_recording(run->output, &so_far)) *from = first_sound(so_far);
+        ASSERT_GE(*from, 0) << "no music within 30 s";
+        ASSERT_TRUE(wait_for_recording(run->output, *from + 4, 30000)) << "the recording stopped";
+    }
     Recording shipped_sound, players_sound;
     ASSERT_NO_FATAL_FAILURE(finish_recorded(&shipped, &shipped_sound));
     ASSERT_NO_FATAL_FAILURE(finish_recorded(&players, &players_sound));
 
-    Level as_shipped = measure(shipped_sound, seconds(1, 4));
-    Level with_players = measure(players_sound, seconds(1, 4));
+    Level as_shipped = measure(shipped_sound, seconds(shipped_from + 0.5, shipped_from + 3.5));
+    Level with_players = measure(players_sound, seconds(players_from + 0.5, players_from + 3.5));
     EXPECT_GT(as_shipped.rms_dbfs, -50) << "no music without a player's file";
     EXPECT_GT(with_players.rms_dbfs, -50) << "no music with the player's file";
     // The shipped file sets the levels; without it the title came out 9 dB louder (-20 dBFS).

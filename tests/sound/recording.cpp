@@ -1,11 +1,15 @@
 // Analysis of a recording of the game's sound output.
 #include "recording.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 using Complex = std::complex<double>;
 
@@ -173,4 +177,27 @@ double template_gain(const std::vector<float> &channel, long start,
         energy += double(templ[i]) * templ[i];
     }
     return energy > 0 ? dot / energy : 0;
+}
+
+double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
+
+double recorded_seconds(const std::string &path) {
+    struct stat file;
+    return stat(path.c_str(), &file) == 0 ? frames_to_seconds(long(file.st_size / 4)) : 0;
+}
+
+bool wait_for_recording(const std::string &path, double until, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (recorded_seconds(path) < until) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+double first_sound(const Recording &recording) {
+    for (size_t i = 0; i < recording.left.size(); i++)
+        if (std::fabs(recording.left[i]) > 8 || std::fabs(recording.right[i]) > 8)
+            return frames_to_seconds(long(i));
+    return -1;
 }

@@ -36,6 +36,14 @@ struct Span {
     size_t to = 0;
 };
 Span seconds(double from, double to); // a span given in seconds
+double frames_to_seconds(long frames);
+
+// Seconds the recording at path holds so far, counted from its size.
+double recorded_seconds(const std::string &path);
+// Waits until the recording holds `until` seconds; false when it has not within timeout_ms.
+bool wait_for_recording(const std::string &path, double until, int timeout_ms);
+// The first moment, in seconds, that either side departs from silence; -1 for none yet.
+double first_sound(const Recording &recording);
 
 struct Level {
     double rms_dbfs = -200;  // both channels together; -200 for digital silence

@@ -101,8 +101,6 @@ double peak_of(const std::vector<float> &templ) {
     return peak;
 }
 
-double frames_to_seconds(long frames) { return double(frames) / RECORDING_RATE; }
-
 // Each piece plays at least this long before the session moves on: the loudness goal is
 // measured over no less than 10 s of a piece.
 constexpr double PIECE_SECONDS = 10.3;
@@ -110,30 +108,6 @@ constexpr double PIECE_SECONDS = 10.3;
 // the whole session's true peak at most -1 dBTP.
 constexpr double TARGET_LUFS = -23, TARGET_TOLERANCE_LU = 2, PIECES_APART_LU = 2;
 constexpr double TRUE_PEAK_LIMIT_DBTP = -1;
-
-// Seconds the recording at path holds so far, counted from its size.
-double recorded_seconds(const std::string &path) {
-    struct stat file;
-    return stat(path.c_str(), &file) == 0 ? frames_to_seconds(long(file.st_size / 4)) : 0;
-}
-
-// Waits until the recording holds `until` seconds; false when it has not within timeout_ms.
-bool wait_for_recording(const std::string &path, double until, int timeout_ms) {
-    int64_t deadline = now_ms() + timeout_ms;
-    while (recorded_seconds(path) < until) {
-        if (now_ms() > deadline) return false;
-        pause_ms(100);
-    }
-    return true;
-}
-
-// The first moment, in seconds, that either side departs from silence; -1 for none yet.
-double first_sound(const Recording &recording) {
-    for (size_t i = 0; i < recording.left.size(); i++)
-        if (std::fabs(recording.left[i]) > 8 || std::fabs(recording.right[i]) > 8)
-            return frames_to_seconds(long(i));
-    return -1;
-}
 
 // The match reads held keys once a tick: a key is held for a few ticks, then let go.
 void press_in_match(const std::string &display, unsigned long window, const char *key) {
