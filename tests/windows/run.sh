@@ -98,14 +98,7 @@ export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
 # server and prefix, and most of its time Wine waits, leaving the processor to them.
 stress=""
 if [ "${STACKSWAP_WINE_STRESS:-1}" = 1 ]; then
-    # A little ahead of the whole-program tests beside it, where allowed: wineserver kills a
-    # program whose last thread has ended but whose process has not gone within half a second
-    # (process_sigkill in its server/process.c), and a program kept off the processor that long
-    # at its exit ended with status 137 in one run of twelve starts.
-    ahead=()
-    nice -n -5 true 2>/dev/null && ahead=(nice -n -5)
-    WINEPREFIX="$scratch/stress-prefix" "${ahead[@]}" build/tests/windows/wine_stress_test \
-        >"$scratch/stress.log" 2>&1 &
+    WINEPREFIX="$scratch/stress-prefix" build/tests/windows/wine_stress_test >"$scratch/stress.log" 2>&1 &
     stress=$!
     trap 'kill $stress 2>/dev/null || true' EXIT
 fi
