@@ -25,7 +25,8 @@ started=$(date +%s)
 seconds_since() { echo $(($(date +%s) - $1)); }
 
 echo "== blocks.dat and the icon, from the native build"
-build_game blocks_dat icons
+# ./test.sh builds them before it starts this beside the rest of its build in the same tree.
+[ "${STACKSWAP_NATIVE_BUILT:-0}" = 1 ] || build_game blocks_dat icons
 
 # ---- the library's source: Debian's upstream tarball, through apt without the machine's lists ----
 source_package=allegro4.4

@@ -4,8 +4,9 @@
 # through CTest: the unit tests, then the whole-program tests side by side (each has its own X
 # server and folder; the session in the sanitizer build runs alone). The Windows stage (the zip,
 # and its programs under Wine: tests/windows/run.sh, the stress test of starts and exits
-# included) runs in the background from the end of the builds, beside everything after them; the
-# fuzz targets, 30 s each at the lowest priority, from the end of the unit tests to the end. Each
+# included) runs in the background from the moment the native build has made what it needs,
+# beside the builds and the unit tests, and ends before the whole-program tests start; the fuzz
+# targets, 30 s each at the lowest priority, run from the end of the unit tests to the end. Each
 # step's start is printed with the seconds since the start.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
 # whole-program tests run at once.
@@ -17,6 +18,21 @@ step() { echo "== [$SECONDS s] $*"; }
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \
     .ci/packages-windows.txt .ci/packages-windows-test.txt
+
+step "what the Windows stage needs from the native build"
+build_game blocks_dat icons wine_session_test wine_stress_test
+
+# ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
+# In the background beside the builds and the unit tests, which only keep the processor busy.
+# Not beside the whole-program tests: Wine programs beside them ended with status 137 at their
+# exit in two runs of three (docs/windows.md).
+step "the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
+STACKSWAP_NATIVE_BUILT=1 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
+windows_stage=$!
+fuzz_stage=""
+trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
+
+step "the rest of the native build"
 build_game
 
 step "formatting: every C++ file as .clang-format has it"
@@ -25,21 +41,12 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || form
 
 step "the unit tests and stackswap-solid with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
-# of the whole-program tests. Alone, since everything after waits for it.
+# of the whole-program tests.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
 cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
 
-# ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
-# In the background: its cross-build beside the unit tests, its Wine sessions, which mostly
-# wait, beside the whole-program tests, which wait on screens, not on time.
-step "the Windows stage in the background (tests/windows/run.sh), log in build/windows-stage.log"
-"$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
-windows_stage=$!
-fuzz_stage=""
-trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
-
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# At a lower priority than the Windows stage, whose cross-build then ends sooner.
+# At a lower priority than the Windows stage, whose Wine programs must keep their time.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$top/tests/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 nice -n 10 ctest -L unit -j"$(nproc)" --output-on-failure)
 
@@ -56,14 +63,15 @@ nice -n 19 "$top/tests/fuzz/run.sh" 30 >"$top/build/fuzz-stage.log" 2>&1 &
 fuzz_stage=$!
 # ---- end of the fuzz stage ----
 
-step "the whole-program tests"
-# Most whole-program tests wait on the game's clock with the processor idle.
-ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
-
 wait "$windows_stage" || status=1
 step "the Windows stage"
 cat "$top/build/windows-stage.log"
 # ---- end of the Windows stage ----
+
+step "the whole-program tests"
+# Most whole-program tests wait on the game's clock with the processor idle.
+ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
+
 wait "$fuzz_stage" || status=1
 trap - EXIT
 step "the fuzz stage"

@@ -20,7 +20,8 @@ seconds_since() { echo $(($(date +%s) - $1)); }
 ./package-windows.sh
 packaged=$(date +%s)
 version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-cmake --build build -j"$(nproc)" --target wine_session_test wine_stress_test >/dev/null
+[ "${STACKSWAP_NATIVE_BUILT:-0}" = 1 ] ||
+    cmake --build build -j"$(nproc)" --target wine_session_test wine_stress_test >/dev/null
 
 # Both programs must need only Windows' own DLLs, so the zip is all a player needs.
 status=0
