@@ -44,7 +44,9 @@ export STACKSWAP_BLOCKS_DAT="$top/build/blocks.dat"
 pids=()
 for target in datafile_seal_fuzz scores_fuzz; do
     echo "== fuzzing $target for $seconds s"
-    "$fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    # The time limit of one input is wall time: at the lowest priority beside the whole-program
+    # tests the whole blocks.dat took over 10 s, so only a minute means a hang.
+    "$fuzz/tests/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$fuzz/findings/$target-" \
         "$fuzz/corpus/$target" "$seeds/$target" >"$fuzz/$target.log" 2>&1 &
     pids+=($!)
