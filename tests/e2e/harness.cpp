@@ -204,8 +204,8 @@ static testing::AssertionResult look_for(const std::string &display,
             return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
     }
     const bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
-    // Only the last look is kept as a file, for the reader of a failure: writing every look
-    // cost the side-by-side tests more processor time than looking.
+    // Only the last look is kept as a file, for the reader of a failure: a PNG written at every
+    // look, five a second, takes processor time the side-by-side tests need.
     Image grabbed;
     auto keep_last_look = [&] {
         if (!grabbed.rgb.empty()) {
