@@ -11,13 +11,9 @@ TEST_F(E2e, ANameTypedAt60MsAKeyArrivesWhole) {
     ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", game_folder("run"), &why)) << why;
     ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
     // "Player 1" erased, the name typed, one slip mended: a key every 60 ms, none waited for.
-    for (int i = 0; i < 8; i++) {
-        send_key(run.x.display, run.window, "BackSpace");
-        pause_ms(60);
-    }
+    type_keys(run.x.display, run.window, std::vector<std::string>(8, "BackSpace"));
     type_text(run.x.display, run.window, "Quick Typist");
-    send_key(run.x.display, run.window, "BackSpace");
-    pause_ms(60);
+    type_keys(run.x.display, run.window, {"BackSpace"});
     type_text(run.x.display, run.window, "t");
     ASSERT_TRUE(wait_for(run, name_entry_screen("Quick Typist")))
         << "the typed name never showed whole";

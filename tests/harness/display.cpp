@@ -166,12 +166,19 @@ void key_up(const std::string &display, unsigned long window, const std::string 
     xdotool_key(display, window, "keyup", key);
 }
 
-void type_text(const std::string &display, unsigned long window, const std::string &text) {
-    for (char c : text) {
-        std::string key = c == ' ' ? "space" : std::string(1, c);
+void type_keys(const std::string &display, unsigned long window,
+               const std::vector<std::string> &keys) {
+    for (const std::string &key : keys) {
         send_key(display, window, key);
         pause_ms(60);
     }
+}
+
+void type_text(const std::string &display, unsigned long window, const std::string &text) {
+    std::vector<std::string> keys;
+    for (char c : text)
+        keys.push_back(c == ' ' ? "space" : std::string(1, c));
+    type_keys(display, window, keys);
 }
 
 unsigned long focused_window(const std::string &display) {

@@ -40,6 +40,9 @@ void key_down(const std::string &display, unsigned long window, const std::strin
 void key_up(const std::string &display, unsigned long window, const std::string &key);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
+// Sends the keys one after another at the same pace.
+void type_keys(const std::string &display, unsigned long window,
+               const std::vector<std::string> &keys);
 // The window with the input focus, 0 when none or it cannot be read.
 unsigned long focused_window(const std::string &display);
 // The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.

@@ -223,13 +223,9 @@ TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
     // Shift key's state when its input thread comes to the letter, and xdotool's Shift comes and
     // goes with the letter, so a capital may come out small (a player's Shift is held longer).
     const std::string &display = run.x.display;
-    for (int i = 0; i < 8; i++) {
-        send_key(display, 0, "BackSpace");
-        pause_ms(60);
-    }
+    type_keys(display, 0, std::vector<std::string>(8, "BackSpace"));
     type_text(display, 0, "quick typo");
-    send_key(display, 0, "BackSpace");
-    pause_ms(60);
+    type_keys(display, 0, {"BackSpace"});
     type_text(display, 0, "ist");
     ASSERT_TRUE(wait_for(run, name_entry_screen("quick typist")))
         << "the typed name never showed whole";
