@@ -185,10 +185,23 @@ static std::string proc_field(pid_t pid, const char *file, const char *field) {
 
 bool resting(const Process &process) {
     if (process.pid <= 0 || process.ended) return false;
-    std::string where = read_file("/proc/" + std::to_string(process.pid) + "/task/" +
-                                  std::to_string(process.pid) + "/wchan");
-    return where.find("poll") != std::string::npos || where.find("select") != std::string::npos ||
-           where.find("nanosleep") != std::string::npos;
+    // A launcher that waits for the program (a shell that does not exec its last command) is not
+    // the program: look at its newest child instead, as far down as launchers go.
+    std::string pid = std::to_string(process.pid);
+    for (int depth = 0; depth < 8; depth++) {
+        std::string task = "/proc/" + pid + "/task/" + pid;
+        std::string where = read_file(task + "/wchan");
+        if (where != "do_wait")
+            return where.find("poll") != std::string::npos ||
+                   where.find("select") != std::string::npos ||
+                   where.find("nanosleep") != std::string::npos;
+        std::istringstream children(read_file(task + "/children"));
+        std::string child, newest;
+        while (children >> child) newest = child;
+        if (newest.empty()) return false;
+        pid = newest;
+    }
+    return false;
 }
 
 long resident_kb(const Process &process) {

@@ -63,7 +63,8 @@ bool wait_exit(Process *process, int timeout_ms);
 // SIGKILL to the program's process group, then reaps it.
 void kill_program(Process *process);
 // Whether the program's main thread sleeps in a timed wait (select, poll or nanosleep), as a
-// program that polls for input does between looks; false while it runs, or when unknown.
+// program that polls for input does between looks; false while it runs, or when unknown. A
+// launcher that waits for the program stands for it.
 bool resting(const Process &process);
 // Resident memory of a running program in kilobytes (VmRSS), -1 when unknown.
 long resident_kb(const Process &process);
