@@ -197,7 +197,8 @@ bool resting(const Process &process) {
                    where.find("nanosleep") != std::string::npos;
         std::istringstream children(read_file(task + "/children"));
         std::string child, newest;
-        while (children >> child) newest = child;
+        while (children >> child)
+            newest = child;
         if (newest.empty()) return false;
         pid = newest;
     }
