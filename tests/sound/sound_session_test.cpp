@@ -11,6 +11,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -260,6 +261,11 @@ void recording_keeps_about_real_time(const Session &session) {
         << "recording " << session.length << " s of a " << session.ended << " s run";
 }
 
+// How long after its key a sound may come on the recording's timeline. The key's moment is taken
+// before the key is sent, so this holds the start of the program that sends it too: at a load of
+// 8 on two cores the menu sound came 1.3 s after its key. The keys are 3 s apart.
+constexpr double SOUND_AFTER_KEY = 2.5;
+
 // The menu sound: alone, in the centre, after the key that ended the title.
 void menu_sound_follows_its_key_in_the_centre(const Session &session, const Templates &templates,
                                               Heard *heard) {
@@ -269,35 +275,37 @@ void menu_sound_follows_its_key_in_the_centre(const Session &session, const Temp
     ASSERT_GT(menu.correlation, 0.9) << "no menu sound before the match";
     // On the recording's own timeline, which a busy machine slows with the game.
     EXPECT_GT(time_of(menu) - session.title_key_recorded, -0.1) << "menu sound before its key";
-    EXPECT_LT(time_of(menu) - session.title_key_recorded, 1.5) << "menu sound long after its key";
+    EXPECT_LT(time_of(menu) - session.title_key_recorded, SOUND_AFTER_KEY)
+        << "menu sound long after its key";
     heard->menu_left = template_gain(recording.left, menu.start, templates.menu);
     heard->menu_right = template_gain(recording.right, menu.start, templates.menu);
     EXPECT_NEAR(heard->menu_right / heard->menu_left, 1.0, 0.1) << "menu sound not in the centre";
 }
 
-// The start sound plays over the match music, so its best match after the menu is checked by
-// its loudness: played like the menu sound (full volume, centre), it must come out as loud,
-// and as long after the menu sound as the key that started the match came after the first.
+// The start sound plays over the match music, so its best match after its key is checked by
+// its loudness: played like the menu sound (full volume, centre), it must come out as loud, and
+// as soon after its key as the menu sound after its own. Each against its own key: under load
+// the menu sound once came 1.3 s after its key and the start sound 0.2 s after its own.
 void start_sound_follows_its_key_as_loud_as_the_menu_sound(const Session &session,
                                                            const Templates &templates,
                                                            Heard *heard) {
     const Recording &recording = session.recording;
     const Match &menu = heard->menu;
-    double key_gap = session.match_key - session.title_key_recorded; // on the recording
     Match &start = heard->start;
-    start = find_template(
-        recording.left,
-        seconds(time_of(menu) + 0.5,
-                time_of(menu) + key_gap + 1.5 + frames_to_seconds(long(templates.start.size()))),
-        templates.start);
+    start = find_template(recording.left,
+                          seconds(std::max(time_of(menu) + 0.5, session.match_key - 0.1),
+                                  session.match_key + SOUND_AFTER_KEY +
+                                      frames_to_seconds(long(templates.start.size()))),
+                          templates.start);
     heard->start_left = template_gain(recording.left, start.start, templates.start);
     heard->start_right = template_gain(recording.right, start.start, templates.start);
     EXPECT_NEAR(heard->start_left / heard->menu_left, 1.0, 0.2)
         << "no match-start sound after the key";
     EXPECT_NEAR(heard->start_right / heard->menu_left, 1.0, 0.2)
         << "no match-start sound after the key";
-    EXPECT_NEAR(time_of(start) - time_of(menu), key_gap, 0.15 * key_gap + 0.2)
-        << "the match-start sound does not follow its key";
+    EXPECT_GT(time_of(start) - session.match_key, -0.1) << "match-start sound before its key";
+    EXPECT_LT(time_of(start) - session.match_key, SOUND_AFTER_KEY)
+        << "match-start sound long after its key";
 }
 
 // The clear, on the left alone: the only player has index 0. Found in left minus right, where
