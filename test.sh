@@ -5,9 +5,7 @@
 # server and folder; the session in the sanitizer build runs alone). The Windows stage (the zip,
 # and its programs under Wine: tests/windows/run.sh, the stress test of starts and exits
 # included) runs in the background from the moment the native build has made what it needs,
-# beside the builds and the unit tests, and ends before the whole-program tests start. The package
-# test (tests/package: the Debian package built, installed, played and purged) runs in the
-# background from then on too, and is waited for after the whole-program tests. The fuzz
+# beside the builds and the unit tests, and ends before the whole-program tests start; the fuzz
 # targets, 30 s each at the lowest priority, run from the end of the unit tests to the end. Each
 # step's start is printed with the seconds since the start.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
@@ -33,18 +31,6 @@ STACKSWAP_NATIVE_BUILT=1 "$top/tests/windows/run.sh" >"$top/build/windows-stage.
 windows_stage=$!
 fuzz_stage=""
 trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
-
-# ---- the package test: the Debian package built from a copy of the sources, installed, played
-# and purged (tests/package). It builds the game once more, so beside the whole-program tests it
-# was the last of them to end; here it shares the processor with the builds instead. It uses
-# apt and no Wine, and runs apart from ctest, whose records in build/ the other runs write.
-step "the package test in the background, log in build/package-test.log"
-build_game package_test
-package_filter=Installed.PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
-(cd build/tests/package && exec timeout 900 ./package_test --gtest_filter="$package_filter") \
-    >"$top/build/package-test.log" 2>&1 &
-package_test=$!
-trap 'kill $windows_stage $package_test $fuzz_stage 2>/dev/null || true' EXIT
 
 step "the rest of the native build"
 build_game
@@ -82,19 +68,9 @@ step "the Windows stage"
 cat "$top/build/windows-stage.log"
 # ---- end of the Windows stage ----
 
-step "the whole-program tests but the package test"
-ctest -L e2e -E "^$package_filter\$" -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
-
-wait "$package_test" || status=1
-step "the package test"
-# Skipped when not root; a filter that matched no test would pass, so the test must be named.
-if grep -qE "^\[ +(OK|SKIPPED) \] $package_filter" "$top/build/package-test.log"; then
-    tail -n 3 "$top/build/package-test.log"
-else
-    cat "$top/build/package-test.log"
-    status=1
-fi
-# ---- end of the package test ----
+step "the whole-program tests"
+# Most whole-program tests wait on the game's clock with the processor idle.
+ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
 wait "$fuzz_stage" || status=1
 trap - EXIT
