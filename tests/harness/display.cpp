@@ -226,7 +226,8 @@ std::vector<TreeWindow> window_tree(const std::string &display) {
         TreeWindow window;
         if (at == std::string::npos || line.find_first_not_of(' ') != at ||
             size == std::string::npos ||
-            sscanf(line.c_str() + size + 3, "%dx%d", &window.width, &window.height) != 2)
+            sscanf(line.c_str() + size + 3, "%dx%d+%d+%d", &window.width, &window.height, &window.x,
+                   &window.y) < 2)
             continue;
         window.id = strtoul(line.c_str() + at, nullptr, 16);
         window.line = line;

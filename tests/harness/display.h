@@ -64,6 +64,7 @@ struct TreeWindow {
     unsigned long id = 0;
     std::string line; // xwininfo's line: the id, the name and the class in quotes, the size
     int width = 0, height = 0;
+    int x = 0, y = 0; // from the parent's top-left corner: on the screen for a top-level window
 };
 // Every window of display; empty when xwininfo failed.
 std::vector<TreeWindow> window_tree(const std::string &display);

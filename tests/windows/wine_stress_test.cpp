@@ -19,30 +19,23 @@ XServer x;
 testing::Environment *const wine_environment =
     testing::AddGlobalTestEnvironment(new WineEnvironment(&x, "1920x1080x24"));
 
-// A top-level X window of the program, as xwininfo lists it.
-struct Shown {
-    unsigned long id = 0;
+// A top-level X window of the program, and its name.
+struct Shown : TreeWindow {
     std::string name;
-    int width = 0, height = 0, x = 0, y = 0;
 };
 
 // The program's windows, but for Wine's helpers (the input method's and Direct3D's).
 std::vector<Shown> windows_of(const std::string &program) {
     std::vector<Shown> found;
-    std::string tree;
-    if (run_command({"xwininfo", "-root", "-tree"}, x.display, 5000, &tree) != 0) return found;
     const std::string of_program = "(\"" + program + ".exe\"";
-    for (const std::string &line : lines_of(tree)) {
-        size_t quote = line.find('"'), size = line.find(")  ");
-        if (line.find(of_program) == std::string::npos || quote == std::string::npos ||
-            size == std::string::npos)
+    for (const TreeWindow &window : window_tree(x.display)) {
+        size_t quote = window.line.find('"');
+        if (window.line.find(of_program) == std::string::npos || quote == std::string::npos)
             continue;
         Shown w;
-        w.name = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+        static_cast<TreeWindow &>(w) = window;
+        w.name = window.line.substr(quote + 1, window.line.find('"', quote + 1) - quote - 1);
         if (w.name == "Default IME" || w.name.find("D3D") != std::string::npos) continue;
-        if (sscanf(line.c_str() + size + 3, "%dx%d+%d+%d", &w.width, &w.height, &w.x, &w.y) != 4)
-            continue;
-        w.id = strtoul(line.c_str() + line.find("0x"), nullptr, 16);
         found.push_back(w);
     }
     return found;
