@@ -11,7 +11,6 @@
 
 #include <allegro.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -292,11 +291,12 @@ void start_sound_follows_its_key_as_loud_as_the_menu_sound(const Session &sessio
     const Recording &recording = session.recording;
     const Match &menu = heard->menu;
     Match &start = heard->start;
-    start = find_template(recording.left,
-                          seconds(std::max(time_of(menu) + 0.5, session.match_key - 0.1),
-                                  session.match_key + SOUND_AFTER_KEY +
-                                      frames_to_seconds(long(templates.start.size()))),
-                          templates.start);
+    // Looked for well beyond the bounds checked below, so that a sound out of them is found there.
+    start = find_template(
+        recording.left,
+        seconds(time_of(menu) + 0.5, session.match_key + 2 * SOUND_AFTER_KEY +
+                                         frames_to_seconds(long(templates.start.size()))),
+        templates.start);
     heard->start_left = template_gain(recording.left, start.start, templates.start);
     heard->start_right = template_gain(recording.right, start.start, templates.start);
     EXPECT_NEAR(heard->start_left / heard->menu_left, 1.0, 0.2)
