@@ -53,7 +53,7 @@ bool window_of_size(const std::string &program, int min_w, int max_w, int min_h,
                     std::string *seen = nullptr, const std::string &display = x.display) {
     bool found = false;
     for (const TreeWindow &window : window_tree(display)) {
-        if (window.line.find("(\"" + program + ".exe\"") == std::string::npos) continue;
+        if (!window_of_program(window, program)) continue;
         if (seen) *seen += window.line + "\n";
         found = found || (window.width >= min_w && window.width <= max_w &&
                           window.height >= min_h && window.height <= max_h);
@@ -64,9 +64,8 @@ bool window_of_size(const std::string &program, int min_w, int max_w, int min_h,
 // The id of the library's message box (a window of the program of a box's size), or 0.
 unsigned long message_box(const std::string &program) {
     for (const TreeWindow &window : window_tree(x.display))
-        if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
-            window.width >= 100 && window.width <= 600 && window.height >= 30 &&
-            window.height <= 400)
+        if (window_of_program(window, program) && window.width >= 100 && window.width <= 600 &&
+            window.height >= 30 && window.height <= 400)
             return window.id;
     return 0;
 }
@@ -75,8 +74,7 @@ unsigned long message_box(const std::string &program) {
 unsigned long window_id(const std::string &program, int width, int height,
                         const std::string &display) {
     for (const TreeWindow &window : window_tree(display))
-        if (window.line.find("(\"" + program + ".exe\"") != std::string::npos &&
-            window.width == width && window.height == height)
+        if (window_of_program(window, program) && window.width == width && window.height == height)
             return window.id;
     return 0;
 }

@@ -6,6 +6,10 @@
 std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
 std::string wine_prefix() { return getenv("WINEPREFIX"); }
 
+bool window_of_program(const TreeWindow &window, const std::string &program) {
+    return window.line.find("(\"" + program + ".exe\"") != std::string::npos;
+}
+
 void WineEnvironment::SetUp() {
     ASSERT_NE(getenv("STACKSWAP_WINDOWS_GAME"), nullptr) << "run me through tests/windows/run.sh";
     ASSERT_NE(getenv("WINEPREFIX"), nullptr) << "run me through tests/windows/run.sh";

@@ -11,6 +11,9 @@
 std::string game_dir();
 std::string wine_prefix();
 
+// Whether an X window is one of the program's under Wine: its class is the .exe's name.
+bool window_of_program(const TreeWindow &window, const std::string &program);
+
 // Starts an X server with one screen of screen ("WIDTHxHEIGHTxDEPTH") into *x, then readies the
 // prefix on it: made by wineboot, and one Wine server kept for the whole run. Ends both after
 // the last test.

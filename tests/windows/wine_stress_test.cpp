@@ -27,11 +27,9 @@ struct Shown : TreeWindow {
 // The program's windows, but for Wine's helpers (the input method's and Direct3D's).
 std::vector<Shown> windows_of(const std::string &program) {
     std::vector<Shown> found;
-    const std::string of_program = "(\"" + program + ".exe\"";
     for (const TreeWindow &window : window_tree(x.display)) {
         size_t quote = window.line.find('"');
-        if (window.line.find(of_program) == std::string::npos || quote == std::string::npos)
-            continue;
+        if (!window_of_program(window, program) || quote == std::string::npos) continue;
         Shown w;
         static_cast<TreeWindow &>(w) = window;
         w.name = window.line.substr(quote + 1, window.line.find('"', quote + 1) - quote - 1);
