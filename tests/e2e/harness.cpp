@@ -291,12 +291,14 @@ void start_at_menu(GameRun *run, const std::string &program) {
     ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
 }
 
-void press(const GameRun &run, const std::string &key) { send_key(run.x.display, run.window, key); }
+void press(const GameRun &run, const std::string &key) {
+    EXPECT_TRUE(send_key(run.x.display, run.window, key)) << "the key " << key << " was not sent";
+}
 
 void hold(const GameRun &run, const std::string &key, int held_ms, int settle_ms) {
-    key_down(run.x.display, run.window, key);
+    EXPECT_TRUE(key_down(run.x.display, run.window, key)) << "the key " << key << " was not sent";
     pause_ms(held_ms);
-    key_up(run.x.display, run.window, key);
+    EXPECT_TRUE(key_up(run.x.display, run.window, key)) << "the key " << key << " was not let go";
     pause_ms(settle_ms);
 }
 

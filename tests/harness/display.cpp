@@ -13,6 +13,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "processes.h"
 
@@ -147,23 +149,79 @@ unsigned long find_window(const std::string &display, const std::string &window_
     return 0;
 }
 
-static void xdotool_key(const std::string &display, unsigned long window, const char *action,
-                        const std::string &key) {
-    // A window that vanished between key down and key up makes xdotool fail; that is no fault.
-    if (window == 0)
-        run_command({"xdotool", action, key}, display, 5000);
-    else
-        run_command({"xdotool", action, "--window", std::to_string(window), key}, display, 5000);
+// Sent from this process, as xdotool sends them, rather than by starting xdotool for each key:
+// under load a start took up to 4.5 s, and one cut off by its time limit lost its key silently.
+// Like xdotool: through XTEST when the key is for whatever holds the keyboard (window 0) or for
+// the focused window, else as a synthetic event to the window. A capital is sent shifted.
+static bool send_key_events(const std::string &display, unsigned long window,
+                            const std::string &name, bool down, bool up) {
+    KeySym symbol = XStringToKeysym(name.c_str());
+    if (symbol == NoSymbol) {
+        fprintf(stderr, "no key is called \"%s\"\n", name.c_str());
+        return false;
+    }
+    // A window that vanished between key down and key up is no fault.
+    XSetErrorHandler(ignore_x_error);
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    KeyCode code = XKeysymToKeycode(x, symbol);
+    if (code == 0) {
+        fprintf(stderr, "the keyboard of %s has no key \"%s\"\n", display.c_str(), name.c_str());
+        XCloseDisplay(x);
+        return false;
+    }
+    int per_code = 0;
+    KeySym *symbols = XGetKeyboardMapping(x, code, 1, &per_code);
+    bool shifted = symbols && per_code > 1 && symbols[0] != symbol && symbols[1] == symbol;
+    if (symbols) XFree(symbols);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    bool xtest = window == 0 || window == focus;
+    int ignored = 0;
+    if (xtest && !XQueryExtension(x, "XTEST", &ignored, &ignored, &ignored)) {
+        fprintf(stderr, "%s has no XTEST extension\n", display.c_str());
+        XCloseDisplay(x);
+        return false;
+    }
+    KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+    auto send = [&](bool press) {
+        if (xtest) {
+            if (shifted && press) XTestFakeKeyEvent(x, shift, True, CurrentTime);
+            XTestFakeKeyEvent(x, code, press, CurrentTime);
+            if (shifted && !press) XTestFakeKeyEvent(x, shift, False, CurrentTime);
+        } else {
+            XKeyEvent event = {};
+            event.type = press ? KeyPress : KeyRelease;
+            event.display = x;
+            event.window = window;
+            event.root = DefaultRootWindow(x);
+            event.time = CurrentTime;
+            event.x = event.y = event.x_root = event.y_root = 1;
+            event.same_screen = True;
+            event.keycode = code;
+            event.state = shifted ? ShiftMask : 0;
+            XSendEvent(x, window, True, KeyPressMask, reinterpret_cast<XEvent *>(&event));
+        }
+        XSync(x, False);
+    };
+    if (down) send(true);
+    // As long as xdotool holds a key it is told to type, so that press and release are not
+    // read as one event.
+    if (down && up) pause_ms(12);
+    if (up) send(false);
+    XCloseDisplay(x);
+    return true;
 }
 
-void send_key(const std::string &display, unsigned long window, const std::string &key) {
-    xdotool_key(display, window, "key", key);
+bool send_key(const std::string &display, unsigned long window, const std::string &key) {
+    return send_key_events(display, window, key, true, true);
 }
-void key_down(const std::string &display, unsigned long window, const std::string &key) {
-    xdotool_key(display, window, "keydown", key);
+bool key_down(const std::string &display, unsigned long window, const std::string &key) {
+    return send_key_events(display, window, key, true, false);
 }
-void key_up(const std::string &display, unsigned long window, const std::string &key) {
-    xdotool_key(display, window, "keyup", key);
+bool key_up(const std::string &display, unsigned long window, const std::string &key) {
+    return send_key_events(display, window, key, false, true);
 }
 
 void type_keys(const std::string &display, unsigned long window,

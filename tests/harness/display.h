@@ -1,6 +1,6 @@
 // A private X server for tests and benchmarks, and the game's windows in it: found, sent keys,
-// closed, measured: windows found through Xlib, the rest through the command-line X tools
-// (xdotool, xwininfo).
+// closed, measured: windows found and keys sent through Xlib, the rest through the command-line
+// X tools (xdotool, xwininfo).
 #pragma once
 #include <sys/types.h>
 
@@ -32,12 +32,13 @@ std::vector<unsigned long> windows_of_class(const std::string &display,
 // when none appeared within timeout_ms.
 unsigned long find_window(const std::string &display, const std::string &window_class,
                           int timeout_ms);
-// Key names as xdotool knows them: "Return", "Escape", "1", "Control_R", "BackSpace", "a".
-// Window 0: typed as a person types it, through the XTEST extension to whatever holds the
-// keyboard (the window with the focus, or a client that grabbed it).
-void send_key(const std::string &display, unsigned long window, const std::string &key);
-void key_down(const std::string &display, unsigned long window, const std::string &key);
-void key_up(const std::string &display, unsigned long window, const std::string &key);
+// Key names as X (and xdotool) knows them: "Return", "Escape", "1", "Control_R", "BackSpace",
+// "a", "Q". Window 0: typed as a person types it, through the XTEST extension to whatever holds
+// the keyboard (the window with the focus, or a client that grabbed it). False when the key could
+// not be sent: no such key, or no server.
+bool send_key(const std::string &display, unsigned long window, const std::string &key);
+bool key_down(const std::string &display, unsigned long window, const std::string &key);
+bool key_up(const std::string &display, unsigned long window, const std::string &key);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
 // Sends the keys one after another at the same pace.
