@@ -8,8 +8,8 @@ top="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$top/.ci/setup.sh"
 [ "$(id -u)" -eq 0 ] || { echo "installs a package: run as root"; exit 77; }
 
-# Seconds; other programs on the machine may want the lock too. STACKSWAP_LOCK_HOLD holds it
-# longer, as an unattended upgrade does.
+# Seconds the lock is held while a step waits for it; other programs on the machine may want the
+# lock too. STACKSWAP_LOCK_HOLD holds it longer, as an unattended upgrade does.
 hold=${STACKSWAP_LOCK_HOLD:-6}
 probe=stackswap-lock-probe
 work=$(mktemp -d)
@@ -34,17 +34,21 @@ Description: probe of the StackSwap tests' wait for dpkg's lock
 EOF
 dpkg-deb --root-owner-group --build "$work/root" "$work/$probe.deb" >/dev/null
 
-# Takes dpkg's frontend lock as apt does and holds it for $hold seconds from when it has it;
-# waits (it may queue behind another program's apt) until it has it.
+# Takes dpkg's frontend lock as apt does and holds it until $work/release appears (at most 900 s,
+# should the test itself be killed); waits (it may queue behind another program's apt) until it
+# has it. Held until told, not for a fixed time: on a busy machine apt took longer to reach the
+# lock than a fixed hold lasted, and the step without a wait then found it free.
 hold_lock() {
-    rm -f "$work/held"
+    rm -f "$work/held" "$work/release"
     python3 -c '
 import fcntl, os, sys, time
 fd = os.open("/var/lib/dpkg/lock-frontend", os.O_RDWR | os.O_CREAT, 0o640)
 fcntl.lockf(fd, fcntl.LOCK_EX)
 open(sys.argv[1], "w").write(str(time.time()))
-time.sleep(float(sys.argv[2]))
-' "$work/held" "$hold" &
+until = time.time() + 900
+while not os.path.exists(sys.argv[2]) and time.time() < until:
+    time.sleep(0.05)
+' "$work/held" "$work/release" &
     holder=$!
     local deadline=$((SECONDS + 300))
     until [ -s "$work/held" ]; do
@@ -55,7 +59,8 @@ time.sleep(float(sys.argv[2]))
 }
 
 # Runs the step "$@" under a held lock: it must fail at once without the wait (so the lock is
-# really held), succeed with it, end after the lock's holder let go, and say it waited for it.
+# really held), and with the wait still be running after the lock was held $hold s more, then
+# succeed once the holder lets go.
 under_lock() {
     local what="$1"
     shift
@@ -65,12 +70,19 @@ under_lock() {
     fi
     grep -q "held by process $holder" "$work/at-once.log" ||
         fail "$what without a wait failed for another reason: $(cat "$work/at-once.log")"
-    kill -0 "$holder" 2>/dev/null || fail "the lock was let go before $what began"
     local started=$SECONDS
-    "$@" >"$work/step.log" 2>&1 || fail "$what failed: $(cat "$work/step.log")"
-    kill -0 "$holder" 2>/dev/null && fail "$what ended while the lock was still held"
+    "$@" >"$work/step.log" 2>&1 &
+    local step=$!
+    # The lock is kept this long, as another program's apt would keep it.
+    sleep "$hold"
+    if ! kill -0 "$step" 2>/dev/null; then
+        wait "$step" || true
+        fail "$what ended while the lock was still held: $(cat "$work/step.log")"
+    fi
+    touch "$work/release"
     wait "$holder"
     holder=""
+    wait "$step" || fail "$what failed: $(cat "$work/step.log")"
     echo "$what waited and succeeded in $((SECONDS - started)) s"
 }
 
