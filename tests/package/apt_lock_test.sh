@@ -34,10 +34,11 @@ Description: probe of the StackSwap tests' wait for dpkg's lock
 EOF
 dpkg-deb --root-owner-group --build "$work/root" "$work/$probe.deb" >/dev/null
 
-# Takes dpkg's frontend lock as apt does and holds it until $work/release appears (at most 900 s,
-# should the test itself be killed); waits (it may queue behind another program's apt) until it
-# has it. Held until told, not for a fixed time: on a busy machine apt took longer to reach the
-# lock than a fixed hold lasted, and the step without a wait then found it free.
+# Takes dpkg's frontend lock as apt does and holds it until $work/release appears, or the test
+# is gone (killed by its time limit, it must not leave the lock held), or 900 s; waits (it may
+# queue behind another program's apt) until it has it. Held until told, not for a fixed time: on
+# a busy machine apt took longer to reach the lock than a fixed hold lasted, and the step without
+# a wait then found it free.
 hold_lock() {
     rm -f "$work/held" "$work/release"
     python3 -c '
@@ -45,8 +46,8 @@ import fcntl, os, sys, time
 fd = os.open("/var/lib/dpkg/lock-frontend", os.O_RDWR | os.O_CREAT, 0o640)
 fcntl.lockf(fd, fcntl.LOCK_EX)
 open(sys.argv[1], "w").write(str(time.time()))
-until = time.time() + 900
-while not os.path.exists(sys.argv[2]) and time.time() < until:
+parent, until = os.getppid(), time.time() + 900
+while not os.path.exists(sys.argv[2]) and os.getppid() == parent and time.time() < until:
     time.sleep(0.05)
 ' "$work/held" "$work/release" &
     holder=$!
