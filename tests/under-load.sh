@@ -25,7 +25,10 @@ for _ in 1 2; do
 done
 trap 'kill "${busy[@]}" 2>/dev/null' EXIT
 
-log="$top/build/under-load.log"
+# One log per run, and a copy of each failed test's screenshots and files beside it, so a
+# failure is still there to read after the next run.
+run="$top/build/under-load-$(date +%Y%m%d-%H%M%S)"
+log="$run.log"
 started=$(date +%s)
 (cd build && ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure "$@") >"$log" 2>&1
 status=$?
@@ -37,6 +40,14 @@ echo "under load (two busy loops): $(grep -E '^[0-9]+% tests passed' "$log") in 
 if [ $status -ne 0 ]; then
     echo "failed:"
     sed -n '/The following tests FAILED/,$p' "$log" | tail -n +2
+    # "  245 - Kinds/DamagedDatafile.IsAlwaysRefused/bit (Failed)": its folder is the name with
+    # "/" as "_".
+    sed -n '/The following tests FAILED/,$p' "$log" |
+        sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).*/\1/p' | while read -r name; do
+            folder="$top/build/e2e-output/${name//\//_}"
+            [ -d "$folder" ] && mkdir -p "$run" && cp -r "$folder" "$run/"
+        done
+    [ -d "$run" ] && echo "their files: $run"
 fi
 echo "log: $log"
 exit $status

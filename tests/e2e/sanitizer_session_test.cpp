@@ -47,6 +47,32 @@ bool find_line_swap(const Image &shot, int scroll, int *row, int *col) {
     return false;
 }
 
+// Starts a one-player match from the menu and makes up to three swaps that each make a line,
+// counting them in *swaps.
+void swap_for_lines(GameRun &run, int *swaps) {
+    // The first row of rise comes after 22 pixels, about 22 seconds: until then the cursor is
+    // where our keys put it, and the stack rises about a pixel a second from 10.
+    int64_t started = now_ms();
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    int cursor_row = 5, cursor_col = 2;
+    for (int attempt = 0; attempt < 3 && now_ms() - started < 15000; attempt++) {
+        Image shot;
+        ASSERT_TRUE(shoot(run, "looking for a line " + std::to_string(attempt), &shot));
+        int scroll = 10 + int((now_ms() - started) / 1000), row, col;
+        if (!find_line_swap(shot, scroll, &row, &col)) continue;
+        for (; cursor_row < row; cursor_row++)
+            hold(run, "Down", 100, 60);
+        for (; cursor_row > row; cursor_row--)
+            hold(run, "Up", 100, 60);
+        for (; cursor_col < col; cursor_col++)
+            hold(run, "Right", 100, 60);
+        for (; cursor_col > col; cursor_col--)
+            hold(run, "Left", 100, 60);
+        hold(run, "Shift_R", 100, 2500); // the swap, the clear and the fall
+        (*swaps)++;
+    }
+}
+
 } // namespace
 
 TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
@@ -63,26 +89,15 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
-    // The first row of rise comes after 22 pixels, about 22 seconds: until then the cursor is
-    // where our keys put it, and the stack rises about a pixel a second from 10.
-    int64_t started = now_ms();
-    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
-    int cursor_row = 5, cursor_col = 2, swaps = 0;
-    for (int attempt = 0; attempt < 3 && now_ms() - started < 15000; attempt++) {
-        Image shot;
-        ASSERT_TRUE(shoot(run, "looking for a line " + std::to_string(attempt), &shot));
-        int scroll = 10 + int((now_ms() - started) / 1000), row, col;
-        if (!find_line_swap(shot, scroll, &row, &col)) continue;
-        for (; cursor_row < row; cursor_row++)
-            hold(run, "Down", 100, 60);
-        for (; cursor_row > row; cursor_row--)
-            hold(run, "Up", 100, 60);
-        for (; cursor_col < col; cursor_col++)
-            hold(run, "Right", 100, 60);
-        for (; cursor_col > col; cursor_col--)
-            hold(run, "Left", 100, 60);
-        hold(run, "Shift_R", 100, 2500); // the swap, the clear and the fall
-        swaps++;
+    int swaps = 0;
+    // A well may be dealt with no swap that makes a line: then another match deals another.
+    for (int match = 0; match < 4 && swaps == 0; match++) {
+        if (match > 0) {
+            ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+            ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
+            ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+        }
+        ASSERT_NO_FATAL_FAILURE(swap_for_lines(run, &swaps));
     }
     EXPECT_GT(swaps, 0) << "found no swap that makes a line";
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";

@@ -141,10 +141,13 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     // The results show for 3 s: their texts are drawn for comparison before the match ends.
     const Screen tie = results_screen("TIE!", "TIE!");
     shows(run.x.display, match, tie);
-    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
-    // The wells darken a moment before the banners are drawn over them.
     Image result;
-    ASSERT_TRUE(wait_for(run, tie, &result));
+    ASSERT_TRUE(leave_match(run, &result)) << "the match did not end on Escape";
+    // The shot that saw the wells darken may have caught the frame half copied, before the
+    // banners' rows; then look again, quickly: the name entry covers the results after 3 s.
+    if (!shows(run.x.display, result, tie)) {
+        ASSERT_TRUE(wait_for(run, tie, &result));
+    }
     EXPECT_GT(text_shown(result, banner(1, "TIE!")), 0.8);
     EXPECT_GT(text_shown(result, banner(2, "TIE!")), 0.8);
 

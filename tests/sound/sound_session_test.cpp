@@ -138,6 +138,7 @@ struct Session {
     double match_key = 0;   // how much was recorded when the match was started and ended
     double match_end = 0;
     double menu_again_key = 0; // how much was recorded when the key back to the menu was sent
+    double last_key = 0;       // how much was recorded when the key ending the last title was sent
 };
 
 // Music and sounds at their moments in a whole session: title, menu, a one-player match with a
@@ -226,6 +227,7 @@ void record_session(const Templates &templates, Session *session) {
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     ASSERT_TRUE(wait_for_recording(stage.output, recorded_seconds(stage.output) + 3, 30000))
         << "the recording stopped in the closing title";
+    session->last_key = recorded_seconds(stage.output);
     press(run, "space");
     ASSERT_TRUE(wait_exit(&game, 30000))
         << "the game did not end after the last title; " << read_file(game.stderr_path);
@@ -340,23 +342,24 @@ void menu_sound_is_heard_again_after_the_match(const Session &session, const Tem
 }
 
 // Music through the title and the match; none while the menu waits once its sound has
-// faded; the title music again at the end, which the last key ended with the program.
+// faded; the title music again at the end, in the seconds before the key that ends it (the
+// program may take seconds to end after that key on a busy machine, and the music has stopped).
 void music_plays_in_the_title_and_match_and_not_in_the_menu(const Session &session,
                                                             const Templates &templates,
                                                             Heard *heard) {
     const Recording &recording = session.recording;
-    double length = session.length;
     const Match &menu = heard->menu, &start = heard->start;
     heard->title = measure(recording, seconds(0.5, time_of(menu) - 0.1));
     heard->menu_quiet =
         measure(recording, seconds(end_of(menu, templates.menu) + 0.1, time_of(start) - 0.05));
     double start_end = end_of(start, templates.start);
     heard->match = measure(recording, seconds(start_end + 0.1, start_end + 2.5));
-    heard->title_again = measure(recording, seconds(length - 2.3, length - 0.3));
+    double last_key = session.last_key;
+    heard->title_again = measure(recording, seconds(last_key - 2.3, last_key - 0.3));
     EXPECT_GT(heard->title.rms_dbfs, -40) << "title music silent";
     EXPECT_GT(heard->match.rms_dbfs, -40) << "match music silent";
     EXPECT_GT(heard->title_again.rms_dbfs, -40) << "title music silent the second time";
-    EXPECT_GT(length - 2.3, end_of(heard->menu_again, templates.menu))
+    EXPECT_GT(last_key - 2.3, end_of(heard->menu_again, templates.menu))
         << "no second title after the menu";
     if (end_of(menu, templates.menu) + 0.3 < time_of(start)) {
         EXPECT_LT(heard->menu_quiet.rms_dbfs, -60) << "sound in the menu besides its own";
