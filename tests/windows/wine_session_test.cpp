@@ -121,14 +121,23 @@ void start_to_title(GameRun &run, const std::string &program, int width = 640, i
     std::string left;
     ASSERT_TRUE(no_window_left(program, &left, display)) << left;
     Process &game = run.game;
+    // Wine's own errors too, so that a start that fails says why.
+    std::vector<std::string> environment = env;
+    environment.push_back("WINEDEBUG=-all,err+all");
     ASSERT_TRUE(run_program(&game, {"wine", game_dir() + "/" + program + ".exe"},
-                            fresh_folder("elsewhere"), display, env));
+                            fresh_folder("elsewhere"), display, environment));
     // With no window manager nothing gives the new window the focus, which a desktop does (or a
     // click); the library pauses a full-screen program that does not have it.
     unsigned long window = 0;
     for (int64_t until = now_ms() + 60000; now_ms() < until && !window && !wait_exit(&game, 0);
          pause_ms(LOOK_EVERY_MS))
         window = window_id(program, width, height, display);
+    if (!window && wait_exit(&game, 0)) {
+        std::string said = read_file(game.stderr_path);
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        FAIL() << "ended with status " << game.status << " after " << now_ms() - started
+               << " ms, before its window showed; it said: " << said;
+    }
     ASSERT_NE(window, 0u) << "no " << width << "x" << height << " window within 60 s";
     run_command({"xdotool", "windowfocus", std::to_string(window)}, display, 5000);
     testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, 60000);
