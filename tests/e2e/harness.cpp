@@ -1,5 +1,5 @@
 // The game layer of the whole-program tests: folders named after the test, game runs, reference
-// pictures and texts drawn from blocks.dat, the saved table, and crash backtraces.
+// pictures and texts drawn from blocks.dat, and the saved table.
 #include "harness.h"
 
 #include <algorithm>
@@ -14,7 +14,14 @@ std::string test_folder() {
     const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
     std::replace(name.begin(), name.end(), '/', '_');
-    return output_dir() + "/" + name;
+    std::string folder = output_dir() + "/" + name;
+    // Screenshots an earlier run of the same test left would pass for this run's evidence.
+    static std::string emptied;
+    if (info && folder != emptied) {
+        empty_folder(folder);
+        emptied = folder;
+    }
+    return folder;
 }
 
 std::string fresh_folder(const std::string &name) {
@@ -82,19 +89,31 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
         *why = "cannot start " + program;
         return false;
     }
-    run->window = find_window(run->x.display, GAME_CLASS, 20000);
-    if (!run->window) {
-        *why = "no game window within 20 s";
+    // Generous: with eight tests starting at once beside two busy loops, a start once went
+    // 20 s without its window.
+    const int START_MS = 60000;
+    auto ended = [&](const char *when) {
+        *why = "the game ended with status " + std::to_string(run->game.status) + " " + when +
+               "; it said: " + read_file(run->game.stderr_path);
         return false;
+    };
+    int64_t until = now_ms() + START_MS;
+    while (!(run->window = find_window(run->x.display, GAME_CLASS, 0))) {
+        if (wait_exit(&run->game, 0)) return ended("before its window showed");
+        if (now_ms() > until) {
+            *why = "no game window within " + std::to_string(START_MS / 1000) + " s";
+            return false;
+        }
+        pause_ms(50);
     }
-    for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(200)) {
+    for (until = now_ms() + START_MS; now_ms() < until; pause_ms(200)) {
         Image image;
-        if (wait_exit(&run->game, 0)) break;
+        if (wait_exit(&run->game, 0)) return ended("with its window black");
         if (screenshot(run->x.display, "starting", &image) &&
             mean_brightness(image, 0, 0, 640, 480) > 1)
             return true;
     }
-    *why = "the window stayed black for 20 s";
+    *why = "the window stayed black for " + std::to_string(START_MS / 1000) + " s";
     return false;
 }
 
@@ -403,7 +422,9 @@ void leave_and_expect_status_0(GameRun *run) {
     ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(*run, "Escape", CLOSING_TITLE_SCREEN));
     press(*run, "space");
-    ASSERT_TRUE(wait_exit(&run->game, 30000)) << "still running 30 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run->game, 30000))
+        << "still running 30 s after the closing title; its threads:\n"
+        << thread_stacks(run->game.pid);
     EXPECT_EQ(run->game.status, 0);
 }
 
@@ -411,7 +432,8 @@ void expect_message_then_status_1(GameRun *run) {
     EXPECT_TRUE(wait_for(run->x.display, MESSAGE_BOX_SCREEN));
     unsigned long box = find_window(run->x.display, MESSAGE_BOX_SCREEN.window_class, 0);
     if (box) send_key(run->x.display, box, "Return");
-    ASSERT_TRUE(wait_exit(&run->game, 15000)) << "still running after the message";
+    ASSERT_TRUE(wait_exit(&run->game, 15000)) << "still running after the message; its threads:\n"
+                                              << thread_stacks(run->game.pid);
     EXPECT_EQ(run->game.status, 1);
 }
 

@@ -225,6 +225,16 @@ long cpu_ticks(const Process &process) {
     return utime + stime;
 }
 
+std::string thread_stacks(pid_t pid) {
+    std::string stacks;
+    int status = run_command(
+        {"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, "",
+        60000, &stacks);
+    if (stacks.find("Thread ") == std::string::npos)
+        return "(gdb could not show the threads: status " + std::to_string(status) + ")\n";
+    return stacks;
+}
+
 int run_command(const std::vector<std::string> &argv, const std::string &display, int timeout_ms,
                 std::string *output) {
     int fds[2];

@@ -66,6 +66,9 @@ void kill_program(Process *process);
 // program that polls for input does between looks; false while it runs, or when unknown. A
 // launcher that waits for the program stands for it.
 bool resting(const Process &process);
+// Where each thread of a running process is, as gdb's backtraces show it: for the failure
+// message of a program that did not end. A line saying why when gdb could not attach.
+std::string thread_stacks(pid_t pid);
 // Resident memory of a running program in kilobytes (VmRSS), -1 when unknown.
 long resident_kb(const Process &process);
 // Processor time used so far by the program (user + system), in clock ticks of /proc.

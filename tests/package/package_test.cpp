@@ -79,7 +79,9 @@ void first_start(const std::string &command, const std::string &home) {
     EXPECT_GT(text_shown(menu, MENU_LINES[2]), 0.9);
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 30000)) << "still running after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, 30000))
+        << "still running after the closing title; its threads:\n"
+        << thread_stacks(run.game.pid);
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
     std::string scores = home + "/.local/share/stackswap/scores";
     EXPECT_EQ(read_file(scores), default_scores());
@@ -210,7 +212,8 @@ TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     Process drums;
     ASSERT_TRUE(run_program(&drums, player, game_folder("music"), x.display,
                             {"STACKSWAP_MIDI_ENTRY=10", "STACKSWAP_SECONDS=4", alsa}));
-    ASSERT_TRUE(wait_exit(&drums, 30000));
+    ASSERT_TRUE(wait_exit(&drums, 30000)) << "still playing 30 s after its start; its threads:\n"
+                                          << thread_stacks(drums.pid);
     std::string log = read_file(drums.stdout_path);
     EXPECT_EQ(drums.status, 0) << read_file(drums.stderr_path);
     EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;

@@ -229,8 +229,9 @@ void record_session(const Templates &templates, Session *session) {
         << "the recording stopped in the closing title";
     session->last_key = recorded_seconds(stage.output);
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&game, 30000))
-        << "the game did not end after the last title; " << read_file(game.stderr_path);
+    ASSERT_TRUE(wait_exit(&game, 30000)) << "the game did not end after the last title; "
+                                         << read_file(game.stderr_path) << "its threads:\n"
+                                         << thread_stacks(game.pid);
     session->ended = now();
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";
@@ -488,7 +489,8 @@ TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
         stage.environment.push_back("STACKSWAP_SECONDS=12");
         Process player;
         ASSERT_TRUE(run_program(&player, stage.program, stage.play, x.display, stage.environment));
-        ASSERT_TRUE(wait_exit(&player, 30000)) << read_file(player.stderr_path);
+        ASSERT_TRUE(wait_exit(&player, 30000)) << read_file(player.stderr_path) << "its threads:\n"
+                                               << thread_stacks(player.pid);
         std::string log = read_file(player.stdout_path);
         ASSERT_EQ(player.status, 0) << log << read_file(player.stderr_path);
         EXPECT_NE(log.find("MIDI driver: DIGMID"), std::string::npos) << log;
