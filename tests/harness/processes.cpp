@@ -1,6 +1,7 @@
 // Child processes, all started through spawn(), and the files the tests and benchmarks handle.
 #include "processes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -226,13 +227,32 @@ long cpu_ticks(const Process &process) {
 }
 
 std::string thread_stacks(pid_t pid) {
+    // First what the kernel says of each thread, which needs no debugger: its name, its state
+    // and where it sleeps.
+    std::string text, tasks = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR *folder = opendir(tasks.c_str())) {
+        while (dirent *entry = readdir(folder)) {
+            if (entry->d_name[0] == '.') continue;
+            std::string task = tasks + "/" + entry->d_name;
+            std::string name = read_file(task + "/comm"), stat = read_file(task + "/stat");
+            size_t state = stat.rfind(')');
+            text += std::string("thread ") + entry->d_name + " (" +
+                    name.substr(0, name.find('\n')) + "): state " +
+                    (state + 2 < stat.size() ? stat.substr(state + 2, 1) : "?") + ", in " +
+                    read_file(task + "/wchan") + "\n";
+        }
+        closedir(folder);
+    }
+    if (text.empty()) return "(process " + std::to_string(pid) + " is gone)\n";
+    // Then gdb's backtraces, or its complaint when it cannot attach.
     std::string stacks;
-    int status = run_command(
-        {"gdb", "-nx", "-batch", "-p", std::to_string(pid), "-ex", "thread apply all bt"}, "",
-        60000, &stacks);
-    if (stacks.find("Thread ") == std::string::npos)
-        return "(gdb could not show the threads: status " + std::to_string(status) + ")\n";
-    return stacks;
+    int status =
+        run_command({"sh", "-c", "exec gdb -nx -batch -p \"$0\" -ex 'thread apply all bt' 2>&1",
+                     std::to_string(pid)},
+                    "", 60000, &stacks);
+    return text + (stacks.find("Thread ") != std::string::npos
+                       ? stacks
+                       : "gdb showed no thread (status " + std::to_string(status) + "): " + stacks);
 }
 
 int run_command(const std::vector<std::string> &argv, const std::string &display, int timeout_ms,
