@@ -245,7 +245,11 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     run.left = left;
     run.top = top;
     run.scale = GAME_WIDTH / 640;
-    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)) << "the keys did not reach the game";
+    // The title, and the game resting in its wait for a key, before the first key.
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+    testing::AssertionResult menu = press_for(run, "space", MENU_SCREEN);
+    ASSERT_TRUE(menu) << "the keys did not reach the game; the focus on "
+                      << focused_window(x.display) << ", the game's window " << window;
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space"); // which ends the game
     ASSERT_TRUE(wait_exit(&game, 10000)) << "the keys did not reach the game";
