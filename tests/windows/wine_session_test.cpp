@@ -132,12 +132,9 @@ void start_to_title(GameRun &run, const std::string &program, int width = 640, i
     for (int64_t until = now_ms() + 60000; now_ms() < until && !window && !wait_exit(&game, 0);
          pause_ms(LOOK_EVERY_MS))
         window = window_id(program, width, height, display);
-    if (!window && wait_exit(&game, 0)) {
-        std::string said = read_file(game.stderr_path);
-        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+    if (!window && wait_exit(&game, 0))
         FAIL() << "ended with status " << game.status << " after " << now_ms() - started
-               << " ms, before its window showed; it said: " << said;
-    }
+               << " ms, before its window showed; it said: " << standard_error(game);
     ASSERT_NE(window, 0u) << "no " << width << "x" << height << " window within 60 s";
     run_command({"xdotool", "windowfocus", std::to_string(window)}, display, 5000);
     testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, 60000);
@@ -318,9 +315,7 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
                    << tree;
         }
         EXPECT_EQ(game.status, 1);
-        // Standard error, in text mode there, ends its lines with CR LF.
-        std::string said = read_file(game.stderr_path);
-        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+        std::string said = standard_error(game);
         EXPECT_NE(said.find(failure.sentence + "\n"), std::string::npos) << said;
     }
 }

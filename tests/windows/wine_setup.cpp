@@ -1,10 +1,17 @@
 #include "wine_setup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 std::string game_dir() { return getenv("STACKSWAP_WINDOWS_GAME"); }
 std::string wine_prefix() { return getenv("WINEPREFIX"); }
+
+std::string standard_error(const Process &program) {
+    std::string said = read_file(program.stderr_path);
+    said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
+    return said;
+}
 
 bool window_of_program(const TreeWindow &window, const std::string &program) {
     return window.line.find("(\"" + program + ".exe\"") != std::string::npos;

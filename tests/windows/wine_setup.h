@@ -11,6 +11,10 @@
 std::string game_dir();
 std::string wine_prefix();
 
+// What a program under Wine wrote to standard error, its lines ended with LF alone (in text mode
+// there they end with CR LF).
+std::string standard_error(const Process &program);
+
 // Whether an X window is one of the program's under Wine: its class is the .exe's name.
 bool window_of_program(const TreeWindow &window, const std::string &program);
 

@@ -108,11 +108,9 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
         outcome.failure = why;
         if (!wait_exit(&game, 0) && message_box(program)) outcome.failure += "; a message box";
         kill_program(&game);
-        if (game.ended && game.status != -1) {
-            std::string said = read_file(game.stderr_path);
-            said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
-            outcome.failure += "; status " + std::to_string(game.status) + ": " + said;
-        }
+        if (game.ended && game.status != -1)
+            outcome.failure +=
+                "; status " + std::to_string(game.status) + ": " + standard_error(game);
         return outcome;
     };
     for (int64_t until = now_ms() + 20000; !windows_of(program).empty(); pause_ms(200))
