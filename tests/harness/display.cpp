@@ -73,8 +73,9 @@ static bool start_server(XServer *server, std::string *why, std::vector<std::str
 }
 
 bool start_x_server(XServer *server, std::string *why, const std::string &screen) {
+    // Generous: beside seven other tests on two cores, an Xvfb once took over 10 s to be ready.
     return start_server(server, why,
-                        {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, 10000);
+                        {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, 30000);
 }
 
 bool start_xorg_server(XServer *server, std::string *why, const std::string &config,
