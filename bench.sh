@@ -8,6 +8,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 source .ci/setup.sh
+with_tests=ON
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt
 build_game

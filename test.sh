@@ -14,6 +14,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 source .ci/setup.sh
+with_tests=ON
 step() { echo "== [$SECONDS s] $*"; }
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \

@@ -1,5 +1,5 @@
-# Sourced by play.sh, test.sh and bench.sh: installs the missing Debian packages of the lists
-# given as arguments, then configures and builds in build/.
+# Sourced by the scripts at the top (play.sh, test.sh, ...) and some under tests/: installs the
+# missing Debian packages of the lists given as arguments, then configures and builds in build/.
 install_missing() {
     local wanted=() missing=() p
     for list in "$@"; do
@@ -49,9 +49,14 @@ apt_update() {
 # tree made before keeps the generator it was made with.
 export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 
+# Whether build_game builds the tests and benchmarks, which need the libraries of
+# .ci/packages-test.txt: a script that runs them sets with_tests=ON after sourcing this. Given to
+# CMake at every build, so that the tree's cached setting never carries over from another script.
+with_tests=OFF
+
 # With target names, builds only those (play.sh needs neither the tests nor the benchmarks).
 build_game() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTACKSWAP_TESTS="$with_tests" >/dev/null
     if [ $# -gt 0 ]; then
         cmake --build build -j"$(nproc)" --target "$@"
     else

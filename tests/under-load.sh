@@ -9,6 +9,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 if [ ! -d build ]; then
     source .ci/setup.sh
+    with_tests=ON
     install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt
     build_game
 fi
