@@ -5,7 +5,9 @@
 # server and folder; the session in the sanitizer build runs alone). The Windows stage (the zip,
 # and its programs under Wine: tests/windows/run.sh, the stress test of starts and exits
 # included) runs in the background from the moment the native build has made what it needs,
-# beside the builds and the unit tests, and ends before the whole-program tests start; the fuzz
+# beside the builds and the unit tests, and ends before the whole-program tests start; the
+# fresh-machine stage (./play.sh, ./package.sh and the package on a pristine Debian 12:
+# tests/fresh-machine/run.sh) runs in the background from the same moment to the end; the fuzz
 # targets, 30 s each at the lowest priority, run from the end of the unit tests to the end. Each
 # step's start is printed with the seconds since the start.
 # A C++ file that .clang-format would change fails the run too. STACKSWAP_E2E_JOBS sets how many
@@ -20,8 +22,8 @@ step() { echo "== [$SECONDS s] $*"; }
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \
     .ci/packages-windows.txt .ci/packages-windows-test.txt
 
-step "what the Windows stage needs from the native build"
-build_game blocks_dat icons wine_session_test wine_stress_test
+step "what the Windows and fresh-machine stages need from the native build"
+build_game blocks_dat icons reference wine_session_test wine_stress_test fresh_machine_title
 
 # ---- Windows stage: the zip, and its programs under Wine (tests/windows/run.sh) ----
 # In the background beside the builds and the unit tests, which only keep the processor busy.
@@ -31,7 +33,18 @@ step "the Windows stage in the background (tests/windows/run.sh), log in build/w
 STACKSWAP_NATIVE_BUILT=1 "$top/tests/windows/run.sh" >"$top/build/windows-stage.log" 2>&1 &
 windows_stage=$!
 fuzz_stage=""
-trap 'kill $windows_stage $fuzz_stage 2>/dev/null || true' EXIT
+
+# ---- fresh-machine stage: the README's commands on a pristine Debian 12 (tests/fresh-machine) ----
+# In the background from here to the end: most of it waits on apt and dpkg, and its builds take
+# their share beside ours. Inside a fresh machine made by tests/fresh-machine/run.sh --all, that
+# machine is the test.
+fresh_stage=""
+if [ -z "${STACKSWAP_IN_FRESH_MACHINE:-}" ]; then
+    step "the fresh-machine stage in the background (tests/fresh-machine/run.sh), log in build/fresh-machine.log"
+    "$top/tests/fresh-machine/run.sh" >"$top/build/fresh-machine.log" 2>&1 &
+    fresh_stage=$!
+fi
+trap 'kill $windows_stage $fuzz_stage $fresh_stage 2>/dev/null || true' EXIT
 
 step "the rest of the native build"
 build_game
@@ -74,8 +87,14 @@ step "the whole-program tests"
 ctest -L e2e -j"${STACKSWAP_E2E_JOBS:-8}" --output-on-failure || status=1
 
 wait "$fuzz_stage" || status=1
-trap - EXIT
 step "the fuzz stage"
 cat "$top/build/fuzz-stage.log"
+
+if [ -n "$fresh_stage" ]; then
+    wait "$fresh_stage" || status=1
+    step "the fresh-machine stage"
+    cat "$top/build/fresh-machine.log"
+fi
+trap - EXIT
 step "done"
 exit $status

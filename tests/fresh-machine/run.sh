@@ -4,8 +4,8 @@
 #
 # A minimal Debian 12 root (debootstrap's minbase, with git, sudo and ca-certificates, and a user
 # "player" who may use sudo) is kept as a tarball in the user's cache folder (~/.cache/stackswap
-# or $STACKSWAP_CACHE) and made again when it is a week old. Each run unpacks a fresh copy under
-# build/fresh-machine/ and, as "player" in it, clones this checkout's last commit and runs:
+# or $STACKSWAP_CACHE) and made again when it is a week old. Each run unpacks a fresh copy and,
+# as "player" in it, clones this checkout's last commit and runs:
 #   1. ./play.sh: the title must show on a private 1920x1080 X server, and the game leave with
 #      status 0 through the menu;
 #   2. ./package.sh, then sudo apt-get install ./dist/stackswap_*.deb;
@@ -14,11 +14,14 @@
 # With --all it runs `bash .ci/run` as root in the copy instead, with the clone in
 # /root/stackswap: the whole suite on a fresh machine, which takes long.
 #
-# The copy sees only what it needs of this machine: /dev, its own /proc, the X server's socket,
-# the checkout (read-only) and apt's cache of downloaded packages, so that no run fetches a
-# package twice. Each step runs in a mount and process namespace of its own, so every mount and
-# every process of the copy is gone when the step ends, however it ends. Each step is timed; a
-# failure names the step and the line of its log that explains it. Needs root, or sudo.
+# Everything runs in a mount namespace of its own, so no mount outlives the run however it ends:
+# the copy is in memory (on disk for --all, which needs more room than memory should give), and
+# each step sees only what it needs of this machine: /dev, a /proc of its own processes, the X
+# server's socket, the checkout (read-only) and a cache of downloaded packages. That cache is
+# the copy's own, in the cache folder, with this machine's downloaded packages linked in, so a
+# run fetches nothing twice and never waits on this machine's apt. Each step is timed; a failure
+# names the step and the line of its log that explains it. Logs: build/fresh-machine/logs/.
+# Needs root, or sudo.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$top"
@@ -33,17 +36,21 @@ esac
 if [ "$(id -u)" -ne 0 ]; then
     exec sudo --preserve-env=STACKSWAP_CACHE,XDG_CACHE_HOME,HOME "$0" "$@"
 fi
+if [ "${STACKSWAP_FRESH_MACHINE_RUN:-}" != "$$" ] && [ $mode != in-copy ]; then
+    export STACKSWAP_FRESH_MACHINE_RUN=$$
+    exec unshare --mount --propagation private -- "$0" "$@"
+fi
 
 cache="${STACKSWAP_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stackswap}/fresh-machine"
 tarball="$cache/debian-12-minbase.tar.gz"
+archives="$cache/archives"
 work="$top/build/fresh-machine"
 root="$work/root"
 logs="$work/logs"
-archives=/var/cache/apt/archives
 title_test="$top/build/tests/fresh-machine/fresh_machine_title"
 
-# Runs a command in the copy as user (root or player), in a namespace of its own. The X
-# server's socket is there when DISPLAY names one of this machine's servers.
+# Runs a command in the copy as user (root or player), in a namespace of its own whose every
+# process ends with it. The X server's socket is there for a DISPLAY of this machine.
 in_copy() { # user command
     local user="$1" command="$2" home=/home/player
     [ "$user" = root ] && home=/root
@@ -67,7 +74,7 @@ if [ $mode = in-copy ]; then
     exit
 fi
 
-mkdir -p "$cache" "$logs"
+mkdir -p "$archives/partial" "$logs"
 rm -f "$logs"/*.log
 
 step_started=$SECONDS
@@ -90,10 +97,13 @@ fail() { # log
     exit 1
 }
 
+# Links, not copies, and only where this machine's cache is on the same file system.
+cp --link --no-clobber /var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
+
 # ---- the cached root ----
 make_root() {
     local new="$cache/new-root"
-    rm -rf "$new"
+    rm -rf --one-file-system "$new"
     mkdir -p "$new"
     debootstrap --variant=minbase --include=git,sudo,ca-certificates --cache-dir="$archives" \
         bookworm "$new" http://deb.debian.org/debian
@@ -114,7 +124,7 @@ EOF
     rm -rf "$new"/var/cache/apt/archives/*.deb "$new"/var/lib/apt/lists/*
     tar -C "$new" -czf "$tarball.new" .
     mv "$tarball.new" "$tarball"
-    rm -rf "$new"
+    rm -rf --one-file-system "$new"
 }
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
     step "a minimal Debian 12 root, for the cache (once a week)"
@@ -126,18 +136,16 @@ fi
 step "a fresh copy of the root"
 rm -rf --one-file-system "$root"
 mkdir -p "$root"
+if [ $mode = all ]; then
+    # The mounts are in the steps' own namespaces, never on this folder's files.
+    trap 'rm -rf --one-file-system "$root"' EXIT
+else
+    mount -t tmpfs -o size=8g,mode=0755 fresh-machine "$root"
+fi
 tar -C "$root" -xzf "$tarball"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$root/srv/checkout" "$root/tmp/.X11-unix"
 done_step
-# The mounts are in the steps' own namespaces, never here; --one-file-system all the same.
-trap 'rm -rf --one-file-system "$root"' EXIT
-
-# The title test runs on this machine: it starts the X server and, in it, the command in the copy.
-title_in_copy() { # name within-seconds command
-    local name="$1" within="$2"
-    "$title_test" --gtest_brief=1 "$within" "$top/tests/fresh-machine/run.sh" --in-copy "$3" >"$logs/$name.log" 2>&1
-}
 
 # git refuses a repository that another user owns unless the user's own settings call it safe;
 # a settings file of the clone's alone says so, and the player's stay as they were.
@@ -147,12 +155,18 @@ clone="printf '[safe]\\n\\tdirectory = /srv/checkout/.git\\n' >/tmp/checkout.git
 if [ $mode = all ]; then
     step "bash .ci/run as root, the clone in /root/stackswap"
     # The copy is itself the fresh machine: its suite does not make another inside it.
-    in_copy root "$clone && cd stackswap && STACKSWAP_IN_FRESH_MACHINE=1 bash .ci/run" >"$logs/ci.log" 2>&1 || fail "$logs/ci.log"
+    in_copy root "$clone && cd stackswap && STACKSWAP_IN_FRESH_MACHINE=1 bash .ci/run" \
+        >"$logs/ci.log" 2>&1 || fail "$logs/ci.log"
     done_step
     exit 0
 fi
 
 [ -x "$title_test" ] || { echo "fresh machine: $title_test is not built" >&2; exit 1; }
+# The title test runs on this machine: it starts the X server and, in it, the command in the copy.
+title_in_copy() { # name within-seconds command
+    "$title_test" --gtest_brief=1 "$2" "$top/tests/fresh-machine/run.sh" --in-copy "$3" \
+        >"$logs/$1.log" 2>&1
+}
 
 step "git clone, as player"
 in_copy player "$clone" >"$logs/clone.log" 2>&1 || fail "$logs/clone.log"
