@@ -2,8 +2,11 @@
 // pictures and texts drawn from blocks.dat, and the saved table.
 #include "harness.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -34,6 +37,25 @@ std::string fresh_folder(const std::string &name) {
 std::string game_folder(const std::string &name, bool with_datafile) {
     std::string folder = fresh_folder(name);
     if (with_datafile) copy_file(build_dir() + "/blocks.dat", folder + "/blocks.dat");
+    return folder;
+}
+
+std::string reachable_folder(const std::string &name) {
+    static struct Base {
+        std::string path;
+        ~Base() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } base;
+    if (base.path.empty()) {
+        char path[] = "/tmp/stackswap-tests.XXXXXX";
+        if (!mkdtemp(path) || chmod(path, 0755) != 0) return "";
+        base.path = path;
+    }
+    std::string folder = base.path + "/" + name;
+    empty_folder(folder);
+    chmod(folder.c_str(), 0755);
     return folder;
 }
 

@@ -28,6 +28,10 @@ std::string test_folder();
 std::string fresh_folder(const std::string &name);
 // A fresh folder for one run of the game, with build/blocks.dat copied in unless told otherwise.
 std::string game_folder(const std::string &name, bool with_datafile = true);
+// A fresh empty folder, mode 0755, that every user can reach, for a test that runs the game as
+// another user: the folders above are in the checkout, which may be private (Debian's /root is
+// 0700). Under /tmp, made for this test program and removed when it ends.
+std::string reachable_folder(const std::string &name);
 // Saves the screen as <test_folder>/<name>.png and reads it back; false when it failed.
 bool screenshot(const std::string &display, const std::string &name, Image *image);
 

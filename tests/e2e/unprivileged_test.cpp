@@ -66,7 +66,12 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
     std::string why_not = cannot_switch_user(&nobody);
     if (!why_not.empty()) GTEST_SKIP() << why_not;
 
-    std::string folder = game_folder("run");
+    // The player must reach the program and the folder wherever the checkout is.
+    std::string folder = reachable_folder("run");
+    ASSERT_TRUE(copy_file(build_dir() + "/blocks.dat", folder + "/blocks.dat"));
+    std::string game = reachable_folder("program") + "/stackswap";
+    ASSERT_TRUE(copy_file(build_dir() + "/stackswap", game));
+    ASSERT_EQ(chmod(game.c_str(), 0755), 0);
     ASSERT_TRUE(write_file(folder + "/scores", OLD_TABLE));
     ASSERT_EQ(chmod((folder + "/scores").c_str(), 0644), 0);
     ASSERT_EQ(chmod(folder.c_str(), c.folder == STICKY ? 01777 : 0755), 0);
@@ -81,7 +86,7 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
 
     GameRun run;
     std::string why;
-    std::string program = as_nobody(*nobody, folder, build_dir() + "/stackswap");
+    std::string program = as_nobody(*nobody, folder, game);
     ASSERT_TRUE(
         start_game_run(&run, program, folder, &why,
                        {"HOME=" + std::string(nobody->pw_dir), "USER=nobody", "LOGNAME=nobody"}))

@@ -33,7 +33,7 @@ int shell(const std::string &command, int timeout_ms, std::string *output = null
 
 // A fresh empty folder that belongs to the player.
 std::string player_folder(const std::string &name) {
-    std::string folder = fresh_folder(name);
+    std::string folder = reachable_folder(name);
     const passwd *player = getpwnam(PLAYER.c_str());
     if (!player || chown(folder.c_str(), player->pw_uid, player->pw_gid) != 0) return "";
     return folder;
@@ -70,7 +70,7 @@ void first_start(const std::string &command, const std::string &home) {
     GameRun run;
     std::string why;
     ASSERT_TRUE(
-        start_game_run(&run, as_player("game", home, command), fresh_folder("cwd"), &why, {}))
+        start_game_run(&run, as_player("game", home, command), reachable_folder("cwd"), &why, {}))
         << why;
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << "the title picture is not shown";
     Image menu;
@@ -184,12 +184,20 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     EXPECT_EQ(read_file(home + "/.local/share/stackswap/scores"), default_scores());
 }
 
-TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
-    std::string prefix = fresh_folder("prefix");
+// The build installed under a scratch prefix that the player can reach, or "" (with the failure
+// added) when cmake --install failed.
+std::string install_under_prefix() {
+    std::string prefix = reachable_folder("prefix");
     std::string out;
-    ASSERT_EQ(shell("cmake --install '" + build_dir() + "' --prefix '" + prefix + "'", 60000, &out),
-              0)
-        << out;
+    if (shell("cmake --install '" + build_dir() + "' --prefix '" + prefix + "'", 60000, &out) == 0)
+        return prefix;
+    ADD_FAILURE() << "cmake --install failed: " << out;
+    return "";
+}
+
+TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
+    std::string prefix = install_under_prefix();
+    ASSERT_FALSE(prefix.empty());
     std::string home = player_folder("home");
     ASSERT_FALSE(home.empty());
     first_start(prefix + "/games/stackswap-solid", home);
@@ -246,6 +254,9 @@ const Refusal refusals[] = {
 };
 
 TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
+    // Installed where the player can reach it, as the launcher in the build folder may not be.
+    std::string prefix = install_under_prefix();
+    ASSERT_FALSE(prefix.empty());
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.what);
         std::string home, folder = refusal.folder;
@@ -259,8 +270,8 @@ TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
         shell("find '" + home + "' | sort", 5000, &before);
         Process launcher;
         ASSERT_TRUE(run_program(&launcher,
-                                as_player("launch", home, build_dir() + "/launch/stackswap"),
-                                fresh_folder("cwd"), ""));
+                                as_player("launch", home, prefix + "/games/stackswap"),
+                                reachable_folder("cwd"), ""));
         ASSERT_TRUE(wait_exit(&launcher, 10000));
         EXPECT_EQ(launcher.status, 1);
         std::vector<std::string> message = lines_of(read_file(launcher.stderr_path));
