@@ -121,11 +121,16 @@ ln -sfn "$library" "$work/allegro"
 # ---- the two programs ----
 echo "== cross-building the programs"
 game="$work/game"
-cmake -S . -B "$game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The game's build keeps the library's place from pkg-config in its cache: a library built anew
+# (another patch set) needs a fresh configure, or the programs stay linked with the old one.
+fresh=()
+[ "$(cat "$game/allegro-made-of" 2>/dev/null)" = "$made_of" ] || fresh=(--fresh)
+cmake "${fresh[@]}" -S . -B "$game" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSTACKSWAP_ASSETS=OFF -DSTACKSWAP_TESTS=OFF -DCMAKE_PREFIX_PATH="$library" \
     -DCMAKE_FIND_ROOT_PATH="$library" -DZLIB_USE_STATIC_LIBS=ON \
     -DSTACKSWAP_WINDOWS_ICON="$top/build/install/icons/stackswap.ico" >/dev/null
 cmake --build "$game" -j"$(nproc)" --target stackswap stackswap-solid
+echo "$made_of" >"$game/allegro-made-of"
 
 # ---- the zip: the same bytes from the same sources (install/windows/make-zip.sh) ----
 zip_file="dist/stackswap-$version-windows-x64.zip"
