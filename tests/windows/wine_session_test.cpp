@@ -211,9 +211,28 @@ struct WineNameEntry : testing::Test {
     GameRun run; // keys to whatever has the focus
 };
 
+// Types text to whatever has the focus as a quick player does, a key every 60 ms, Shift among
+// them: Shift goes down 60 ms before its capital and comes up as the capital is let go.
+void type_as_player(const std::string &display, const std::string &text) {
+    for (char c : text) {
+        bool capital = c >= 'A' && c <= 'Z';
+        if (capital) {
+            key_down(display, 0, "Shift_L");
+            pause_ms(60);
+        }
+        std::string key = c == ' ' ? "space" : std::string(1, capital ? c - 'A' + 'a' : c);
+        key_down(display, 0, key);
+        pause_ms(12); // held as type_text holds a key
+        key_up(display, 0, key);
+        if (capital) key_up(display, 0, "Shift_L");
+        pause_ms(60);
+    }
+}
+
 // Under Wine the keys reach the game from the library's input thread, at any moment of the name
 // entry's redraw; none may be lost (a name entry that emptied the key buffer before each key once
-// lost about half at a key every 120-150 ms).
+// lost about half at a key every 120-150 ms), and each capital must land on its own letter (the
+// library once took the case from the Shift state when its thread reached the letter: "bo ZED").
 TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
     std::string folder = player_folder(prefix);
     ASSERT_FALSE(folder.empty()) << "no AppData\\Roaming in " << prefix;
@@ -222,23 +241,21 @@ TEST_F(WineNameEntry, ANameTypedAt60MsAKeyArrivesWhole) {
     ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN));
     ASSERT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250));
-    // "Player 1" erased, the name typed with a slip and its mend: a key every 60 ms to whatever
-    // has the focus, none waited for. No capitals: the library takes a letter's case from the
-    // Shift key's state when its input thread comes to the letter, and xdotool's Shift comes and
-    // goes with the letter, so a capital may come out small (a player's Shift is held longer).
+    // "Player 1" erased, the name typed with a slip and its mend, none of the keys waited for.
     const std::string &display = run.x.display;
     type_keys(display, 0, std::vector<std::string>(8, "BackSpace"));
-    type_text(display, 0, "quick typo");
+    type_as_player(display, "Bo Zex");
     type_keys(display, 0, {"BackSpace"});
-    type_text(display, 0, "ist");
-    ASSERT_TRUE(wait_for(run, name_entry_screen("quick typist")))
-        << "the typed name never showed whole";
+    type_as_player(display, "d");
+    // Not fatal: the saved table then tells what came out.
+    EXPECT_TRUE(wait_for(run, name_entry_screen("Bo Zed")))
+        << "the typed name never showed whole, capitals in place";
     ASSERT_TRUE(press_until(run, "Return", TABLE_SCREEN));
     ASSERT_NO_FATAL_FAILURE(leave_from_table(run));
 
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
-    EXPECT_EQ(rows[0].name, "quick typist");
+    EXPECT_EQ(rows[0].name, "Bo Zed");
 }
 
 // A start-up failure: the game folder as the zip has it but for one change, and the sentence the
