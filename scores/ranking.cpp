@@ -18,17 +18,29 @@ static int32_t score_value(const char *field) {
     return static_cast<int32_t>(value);
 }
 
-int table_row_for(int32_t score) {
+std::vector<AddedScore> unsaved_scores;
+
+int row_in_table(const ScoreTable &table, int32_t score) {
     for (int row = 0; row < SCORE_ROWS; row++)
-        if (score >= score_value(score_table.score_texts[row])) return row;
+        if (score >= score_value(table.score_texts[row])) return row;
     return -1;
 }
 
-void insert_score(int row, const char *name, int32_t score) {
+void insert_in_table(ScoreTable *table, int row, const char *name, int32_t score) {
     for (int k = SCORE_ROWS - 2; k >= row; k--) {
-        memcpy(score_table.names[k + 1], score_table.names[k], SCORE_FIELD);
-        memcpy(score_table.score_texts[k + 1], score_table.score_texts[k], SCORE_FIELD);
+        memcpy(table->names[k + 1], table->names[k], SCORE_FIELD);
+        memcpy(table->score_texts[k + 1], table->score_texts[k], SCORE_FIELD);
     }
-    snprintf(score_table.names[row], SCORE_FIELD, "%s", name);
-    snprintf(score_table.score_texts[row], SCORE_FIELD, "%i", score);
+    snprintf(table->names[row], SCORE_FIELD, "%s", name);
+    snprintf(table->score_texts[row], SCORE_FIELD, "%i", score);
+}
+
+int table_row_for(int32_t score) { return row_in_table(score_table, score); }
+
+void insert_score(int row, const char *name, int32_t score) {
+    insert_in_table(&score_table, row, name, score);
+    AddedScore added = {};
+    snprintf(added.name, SCORE_FIELD, "%s", name);
+    added.score = score;
+    unsaved_scores.push_back(added);
 }

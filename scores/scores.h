@@ -2,6 +2,8 @@
 // screen.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <vector>
 
 #include <allegro.h>
 
@@ -16,11 +18,27 @@ struct ScoreTable {
 
 extern ScoreTable score_table;
 
+// The entries this run put in the table with insert_score, oldest first, that no save has put in
+// the file yet.
+struct AddedScore {
+    char name[SCORE_FIELD];
+    int32_t score;
+};
+extern std::vector<AddedScore> unsaved_scores;
+
+// Reads "scores" into the table; a file that is not a regular file of a sane size is left alone
+// and the table starts from the default, with a line on standard error naming the file.
 void load_scores();
-// Writes the table to "scores" in place of the old file. Returns null on success, otherwise
-// a sentence saying which file could not be written and why, kept in a static buffer until the
-// next save; the old file is then left whole.
+// Under the table's lock, reads "scores" as it is now, puts in the unsaved entries by the table's
+// rules, and writes the result in place of the old file: so a second copy of the game that saved
+// meanwhile keeps its names. Where "scores" cannot be read as a table, the table in memory is
+// written instead. On success the table in memory becomes what was written and no entry is
+// unsaved; returns null. Otherwise a sentence saying which file could not be written and why,
+// kept in a static buffer until the next save; the old file is then left whole.
 const char *save_scores();
+// Called with the new file just made, before a byte is written to it; tests use it to stand in
+// for a full disk. Null in the game.
+extern void (*after_scores_file_made)(FILE *file);
 // Called between writing the new file in full and putting it in place of "scores"; tests use it
 // to stand in for a crash at that moment. Null in the game.
 extern void (*after_scores_written)();
@@ -32,6 +50,7 @@ void save_scores_or_give_up();
 // limits. The row the score would take, or -1 when it is below every row.
 int table_row_for(int32_t score);
 // Puts name and score into row (0..9): the rows from there move down one and the last one goes.
+// The entry is noted in unsaved_scores for the next save.
 void insert_score(int row, const char *name, int32_t score);
 
 // The score screens' layout (pixels; texts centred on the screen unless said) and what they read.

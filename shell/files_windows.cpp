@@ -1,9 +1,10 @@
-// Files on Windows: the game's and the player's folders, and files replaced whole. The library
-// looks for its settings beside the program and in the ALLEGRO folder, with no file of the
-// player's.
+// Files on Windows: the game's and the player's folders, files read only when they are what
+// they claim, and files replaced whole under a lock. The library looks for its settings beside
+// the program and in the ALLEGRO folder, with no file of the player's.
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <fcntl.h>
 #include <io.h>
 #include <string>
 
@@ -107,4 +108,112 @@ bool replace_file(const char *from, const char *to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     errno = errno_of(GetLastError());
     return false;
+}
+
+std::string new_file_name(const char *target, int attempt) {
+    return std::string(target) + ".new-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(attempt);
+}
+
+// CREATE_NEW never opens what is there, a link included: a planted link is never written through.
+FILE *create_new_file(const char *target, std::string *name) {
+    for (int attempt = 0; attempt < NEW_FILE_ATTEMPTS; attempt++) {
+        *name = new_file_name(target, attempt);
+        HANDLE handle = CreateFileA(name->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            errno = errno_of(error);
+            return nullptr;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        FILE *file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+        if (file == nullptr) {
+            if (fd >= 0)
+                _close(fd);
+            else
+                CloseHandle(handle);
+            DeleteFileA(name->c_str());
+            errno = EMFILE;
+        }
+        return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// The names of every process: target.new-<process>-<attempt>, in the working folder.
+void remove_new_files(const char *target) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(target) + ".new-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do
+        DeleteFileA(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// A lock file beside the table, locked whole for as long as one program saves.
+intptr_t lock_file(const char *target) {
+    std::string name = std::string(target) + ".lock";
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
+    }
+    OVERLAPPED whole = {};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+        errno = errno_of(GetLastError());
+        CloseHandle(handle);
+        return -1;
+    }
+    return reinterpret_cast<intptr_t>(handle);
+}
+
+void unlock_file(intptr_t lock) {
+    if (lock == -1) return;
+    HANDLE handle = reinterpret_cast<HANDLE>(lock);
+    OVERLAPPED whole = {};
+    UnlockFileEx(handle, 0, 1, 0, &whole);
+    CloseHandle(handle);
+}
+
+// Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open; a device is not FILE_TYPE_DISK.
+FileRead read_regular_file(const char *path, size_t limit, std::string *text) {
+    text->clear();
+    HANDLE handle =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FILE_MISSING
+                                                                              : FILE_UNREADABLE;
+    }
+    FileRead result = FILE_READ;
+    LARGE_INTEGER size;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        result = FILE_NOT_REGULAR;
+    } else if (!GetFileSizeEx(handle, &size)) {
+        result = FILE_UNREADABLE;
+    } else if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+        result = FILE_TOO_LARGE;
+    } else {
+        char buffer[4096];
+        DWORD n;
+        while (text->size() <= limit) {
+            if (!ReadFile(handle, buffer, sizeof buffer, &n, nullptr)) {
+                result = FILE_UNREADABLE;
+                break;
+            }
+            if (n == 0) break;
+            text->append(buffer, n);
+        }
+        if (result == FILE_READ && text->size() > limit) result = FILE_TOO_LARGE;
+    }
+    CloseHandle(handle);
+    if (result != FILE_READ) text->clear();
+    return result;
 }

@@ -122,7 +122,11 @@ static bool darkened(BITMAP *b) {
            getb(p) <= 80;
 }
 
+// The rows stand for the whole table: no file of an earlier case is left for a save to merge
+// with, and no earlier entry is waiting to go in.
 static void set_rows(const std::vector<const char *> &score_texts) {
+    if (std::filesystem::is_regular_file("scores")) std::filesystem::remove("scores");
+    unsaved_scores.clear();
     score_table = {};
     for (int row = 0; row < static_cast<int>(score_texts.size()); row++) {
         snprintf(score_table.names[row], SCORE_FIELD, "Holder %d", row);
