@@ -28,18 +28,21 @@ void make_colours() {
 // The library calls this from its own thread: only note the wish.
 static void close_button_pressed() { close_requested = true; }
 
-// The whole of a file, or empty when it cannot be read (missing, a folder, no permission). Not
-// the library's exists(), which takes a name starting with a dot for hidden and says no.
+// A settings file holds a few dozen lines; anything much larger is no settings file.
+constexpr size_t SETTINGS_FILE_LIMIT = 1 << 20; // bytes
+
+// The whole of a settings file, or empty when there is none to read (missing, a folder, no
+// permission). A named pipe, a device or a huge file is not waited on: it is named on standard
+// error and left out, and the settings below it hold. Not the library's exists(), which takes a
+// name starting with a dot for hidden and says no.
 static std::string file_text(const std::string &path) {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    if (ferror(f)) text.clear();
-    fclose(f);
+    FileRead found = read_regular_file(path.c_str(), SETTINGS_FILE_LIMIT, &text);
+    if (found == FILE_NOT_REGULAR || found == FILE_TOO_LARGE)
+        fprintf(stderr,
+                "StackSwap: the settings file \"%s\" is %s, so its settings are left out.\n",
+                path.c_str(),
+                found == FILE_NOT_REGULAR ? "not a regular file" : "larger than any settings file");
     return text;
 }
 

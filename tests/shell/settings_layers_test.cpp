@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -137,6 +138,43 @@ TEST(SettingsLayersUnreadable, AFolderInPlaceOfTheFileOrNoHomeAddsNothing) {
         Variable a("ALLEGRO", &home); // a folder without allegro.cfg
         EXPECT_EQ(player_settings_file(), "");
         EXPECT_EQ(settings_over_defaults(), "");
+    }
+}
+
+// A pipe, a device or a huge file in place of a settings file is not waited on: it is named and
+// left out, and the other layer still counts.
+TEST(SettingsLayersUnreadable, WhatIsNoRegularFileOfASaneSizeIsNamedAndLeftOut) {
+    std::string folder = scratch_folder("unfit-allegro");
+    ASSERT_NO_FATAL_FAILURE(write_text(folder + "/allegro.cfg", "[graphics]\ngfx_card = XWIN\n"));
+    const struct {
+        const char *what;
+        std::function<bool(const std::string &)> lay; // makes the player's file at the path
+        const char *said;
+    } cases[] = {
+        {"a named pipe", [](const std::string &path) { return mkfifo(path.c_str(), 0600) == 0; },
+         "not a regular file"},
+        {"an endless device",
+         [](const std::string &path) { return symlink("/dev/zero", path.c_str()) == 0; },
+         "not a regular file"},
+        {"a file of 2 MiB",
+         [](const std::string &path) {
+             return truncate((write_text(path, "x"), path.c_str()), 2 << 20) == 0;
+         },
+         "larger than any settings file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string home = scratch_folder(std::string("unfit-home-") + c.what);
+        ASSERT_TRUE(c.lay(home + "/.allegrorc"));
+        Variable h("HOME", &home);
+        Variable a("ALLEGRO", &folder);
+        testing::internal::CaptureStderr();
+        std::string layers = settings_over_defaults();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(layers, "[graphics]\ngfx_card = XWIN\n");
+        EXPECT_NE(said.find("the settings file \"" + home + "/.allegrorc\" is " + c.said),
+                  std::string::npos)
+            << said;
     }
 }
 
