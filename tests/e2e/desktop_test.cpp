@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "harness.h"
 
 namespace {
@@ -289,6 +291,35 @@ TEST_F(Launcher, RefusesOtherArgumentsWithStatus2) {
                       "stackswap: the only option is --window, for a window instead of the whole "
                       "screen."});
         EXPECT_FALSE(file_exists(home + "/.local")) << "the launcher made the player's folder";
+    }
+}
+
+// The player's folder is the player's alone: made so whatever the umask, and refused, with one
+// sentence and status 1, where another user could put a file in it (as ssh does with ~/.ssh).
+TEST_F(Launcher, MakesThePlayersFolderTheirsAloneAndRefusesOneOthersMayWrite) {
+    std::string data = fresh_folder("data");
+    Process launcher;
+    // Without a display the game itself then ends at once; the folder is made before it starts.
+    ASSERT_TRUE(run_program(
+        &launcher, {"sh", "-c", "umask 000 && exec \"$0\"", build_dir() + "/launch/stackswap"},
+        fresh_folder("cwd"), "", {"XDG_DATA_HOME=" + data}));
+    ASSERT_TRUE(wait_exit(&launcher, 30000));
+    struct stat facts;
+    ASSERT_EQ(stat((data + "/stackswap").c_str(), &facts), 0) << read_file(launcher.stderr_path);
+    EXPECT_EQ(facts.st_mode & 07777, 0700u);
+
+    for (mode_t mode : {01777, 0770, 0702}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod((data + "/stackswap").c_str(), mode), 0);
+        ASSERT_TRUE(run_program(&launcher, build_dir() + "/launch/stackswap", fresh_folder("cwd"),
+                                "", {"XDG_DATA_HOME=" + data}));
+        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        EXPECT_EQ(launcher.status, 1);
+        EXPECT_EQ(lines_of(read_file(launcher.stderr_path)),
+                  std::vector<std::string>{"stackswap: will not keep the scores in the folder " +
+                                           data +
+                                           "/stackswap, because others may write in it (chmod 700 "
+                                           "makes it yours alone)."});
     }
 }
 

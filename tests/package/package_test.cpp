@@ -239,9 +239,10 @@ TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
 
 struct Refusal {
     const char *what;
-    const char *home;    // "" for none; "HOME" a fresh folder of the player's
-    const char *prepare; // shell command run as root in that folder first
-    const char *folder;  // the folder the message must name, HOME replaced
+    const char *home;        // "" for none; "HOME" a fresh folder of the player's
+    const char *prepare;     // shell command run as root in that folder first
+    const char *folder;      // the folder the message must name, HOME replaced
+    const char *reason = ""; // what the message must also say
 };
 
 const Refusal refusals[] = {
@@ -251,6 +252,15 @@ const Refusal refusals[] = {
      "mkdir -p .local/share && touch .local/share/stackswap", "HOME/.local/share/stackswap"},
     {"a folder the player cannot write", "HOME",
      "mkdir -p .local/share/stackswap && chown -R root:root .local", "HOME/.local/share/stackswap"},
+    // A link planted there by another user would be the player's scores.
+    {"a folder others may write", "HOME",
+     "mkdir -p .local/share/stackswap && chown -R nobody .local && chmod 1777 "
+     ".local/share/stackswap",
+     "HOME/.local/share/stackswap", "because others may write in it"},
+    {"a folder of another user that the player may write", "HOME",
+     "mkdir -p .local/share/stackswap && chown -R nobody .local && chown root "
+     ".local/share/stackswap && chmod 777 .local/share/stackswap",
+     "HOME/.local/share/stackswap", "because it belongs to another user"},
 };
 
 TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
@@ -277,6 +287,7 @@ TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
         std::vector<std::string> message = lines_of(read_file(launcher.stderr_path));
         ASSERT_EQ(message.size(), 1u) << read_file(launcher.stderr_path);
         EXPECT_NE(message[0].find(folder), std::string::npos) << message[0];
+        EXPECT_NE(message[0].find(refusal.reason), std::string::npos) << message[0];
         if (!home.empty()) {
             std::string after;
             shell("find '" + home + "' | sort", 5000, &after);
