@@ -22,7 +22,26 @@ std::string player_settings_file() {
 
 void enter_datafile_folder() {}
 
-const char *datafile_place() { return "the working directory"; }
+// The program's own folder, through the kernel's link to the running file.
+static std::string program_folder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string whole(path, static_cast<size_t>(length));
+    return whole.substr(0, whole.find_last_of('/'));
+}
+
+std::string datafile_path() {
+    std::string folder = program_folder();
+    std::string beside = folder + "/blocks.dat";
+    if (access(beside.c_str(), F_OK) == 0) return beside;
+    return folder + "/" STACKSWAP_DATA_FROM_PROGRAMS "/blocks.dat";
+}
+
+std::string datafile_place() {
+    std::string path = datafile_path();
+    return path.substr(0, path.find_last_of('/'));
+}
 
 const char *enter_player_folder() { return nullptr; }
 

@@ -39,7 +39,9 @@ void enter_datafile_folder() {
     if (slash != std::wstring::npos) SetCurrentDirectoryW(path.substr(0, slash).c_str());
 }
 
-const char *datafile_place() { return "the folder of the game"; }
+std::string datafile_path() { return "blocks.dat"; }
+
+std::string datafile_place() { return "the folder of the game"; }
 
 // %APPDATA%, or the system's own idea of it where the variable is not set.
 static std::wstring application_data() {

@@ -11,6 +11,9 @@
 #include "shell.h"
 #include "system.h"
 
+// Names a blocks.dat in place of the installed one.
+static const char DATAFILE_VARIABLE[] = "STACKSWAP_BLOCKS_DAT";
+
 std::atomic<uint32_t> tick_count{0};
 int white;
 int black;
@@ -91,15 +94,26 @@ void start_up() {
 
     make_colours();
 
-    enter_datafile_folder();
+    // The installed blocks.dat, unless a test or the player names another on purpose.
+    std::string datafile, place;
+    if (const char *named = getenv(DATAFILE_VARIABLE); named && *named) {
+        datafile = named;
+        size_t slash = datafile.find_last_of("/\\");
+        place = slash == std::string::npos ? "the working directory" : datafile.substr(0, slash);
+    } else {
+        enter_datafile_folder();
+        datafile = datafile_path();
+        place = datafile_place();
+    }
     // The library's loader crashes on many damaged files: only the sealed file goes on to it.
-    if (exists("blocks.dat") && !datafile_sealed("blocks.dat"))
+    if (exists(datafile.c_str()) && !datafile_sealed(datafile.c_str()))
         fatal_error("StackSwap cannot use blocks.dat: the file is cut short or damaged.");
-    assets = load_datafile("blocks.dat");
+    assets = load_datafile(datafile.c_str());
     if (assets == nullptr) {
-        char why[200];
-        snprintf(why, sizeof why, "StackSwap cannot load blocks.dat from %s.", datafile_place());
-        fatal_error(why);
+        std::string why = "StackSwap cannot load " +
+                          datafile.substr(datafile.find_last_of("/\\") + 1) + " from " + place +
+                          ".";
+        fatal_error(why.c_str());
     }
     if (const char *why = check_catalogue(assets)) fatal_error(why);
     if (const char *why = enter_player_folder()) fatal_error(why);

@@ -8,12 +8,16 @@
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
 std::string player_settings_file();
 
-// Makes the folder that holds blocks.dat the working folder. On Linux it already is: the launcher
-// runs the game in the player's folder, where it links blocks.dat. On Windows it is the folder of
-// the .exe, so the game can sit in a place the player may not write to.
+// On Windows, makes the folder of the .exe, which holds blocks.dat, the working folder, so the
+// game can sit in a place the player may not write to. On Linux nothing: the file is found by its
+// path.
 void enter_datafile_folder();
-// That folder as a message names it: "the working directory" on Linux.
-const char *datafile_place();
+// The blocks.dat installed with the program, never one in whatever folder the game runs in: on
+// Linux beside the program (the build tree) or else where the build put the data from the
+// programs' folder (an install); on Windows beside the .exe (call enter_datafile_folder first).
+std::string datafile_path();
+// Its folder as a message names it.
+std::string datafile_place();
 // Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
 // saying why it cannot be used. On Linux the launcher has done that; on Windows it is
 // %APPDATA%\StackSwap, made when missing.

@@ -16,6 +16,8 @@ struct BadFiles : E2e {};
 
 std::string game_program() { return build_dir() + "/stackswap"; }
 
+// The damaged copy in the game's folder, named in place of the build's.
+const char NAMED_DATAFILE[] = "STACKSWAP_BLOCKS_DAT=blocks.dat";
 const char REFUSAL[] = "StackSwap cannot use blocks.dat: the file is cut short or damaged.";
 // Not a table the game would write: it must come back byte for byte.
 const std::string OLD_SCORES = "Ann\n120\nBo\r\nnot a number\n";
@@ -62,7 +64,8 @@ std::vector<Outcome> start_on_each(const std::vector<BadDatafile> &files, const 
             Running run{next, {}, game_folder(tag + "-" + std::to_string(next), false), now_ms()};
             bool laid = write_file(run.folder + "/blocks.dat", files[next].content) &&
                         write_file(run.folder + "/scores", OLD_SCORES);
-            if (laid && run_program(&run.game, game_program(), run.folder, x.display)) {
+            if (laid &&
+                run_program(&run.game, game_program(), run.folder, x.display, {NAMED_DATAFILE})) {
                 running.push_back(run);
             } else {
                 (*details)[next] = "could not start";

@@ -86,7 +86,9 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
     std::vector<std::string> env = {"ASAN_OPTIONS=detect_leaks=1:abort_on_error=0",
                                     "LSAN_OPTIONS=suppressions=" STACKSWAP_SOURCE_DIR
                                     "/tests/lsan.supp",
-                                    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"};
+                                    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
+                                    // That tree makes no blocks.dat: the folder's copy, named.
+                                    "STACKSWAP_BLOCKS_DAT=blocks.dat"};
     ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     int swaps = 0;

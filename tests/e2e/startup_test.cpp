@@ -86,7 +86,9 @@ TEST_P(Startup, RefusesToStartWithAMessageAndLeavesScoresAlone) {
         ASSERT_TRUE(write_file(folder + "/scores", OLD_SCORES));
 
         Process game;
-        ASSERT_TRUE(run_program(&game, program(), folder, start.display ? x.display : ""));
+        // The folder's own blocks.dat, named in place of the build's.
+        ASSERT_TRUE(run_program(&game, program(), folder, start.display ? x.display : "",
+                                {"STACKSWAP_BLOCKS_DAT=blocks.dat"}));
         if (start.display) {
             // The library's message box waits for its button; Return presses it.
             unsigned long box = find_window(x.display, "xmessage", 15000);
@@ -132,3 +134,20 @@ TEST_P(Startup, OpensA640x480WindowIn16BitAndRunsUntilClosed) {
 }
 
 FOR_BOTH_PROGRAMS(Startup);
+
+// Run in a folder that holds a blocks.dat of its own (here a damaged one, which would be
+// refused), the game takes the one installed beside it all the same.
+TEST_F(E2e, TheInstalledBlocksDatIsUsedNotTheWorkingFolders) {
+    std::string folder = game_folder("run", false);
+    ASSERT_TRUE(lay_datafile(CUT_SHORT, folder));
+    GameRun run;
+    std::string why;
+    ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", folder, &why))
+        << why << "\nstandard error: " << read_file(run.game.stderr_path);
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
+    ASSERT_TRUE(wait_exit(&run.game, 30000));
+    EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
+}

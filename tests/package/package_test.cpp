@@ -165,9 +165,8 @@ TEST_F(Installed, PackageBuildsChecksInstallsStartsForANewPlayerAndPurgesCleanly
     std::string home = player_folder("home");
     ASSERT_FALSE(home.empty());
     first_start(command, home);
-    char target[4096] = {};
-    readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
-    EXPECT_STREQ(target, "/usr/share/games/stackswap/blocks.dat");
+    // The game reads the installed blocks.dat itself: nothing of it in the player's folder.
+    EXPECT_FALSE(file_exists(home + "/.local/share/stackswap/blocks.dat"));
 
     ASSERT_EQ(shell(APT_GET + "purge -y -q stackswap", 120000, &out), 0) << out;
     installed = false;
@@ -201,9 +200,8 @@ TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     std::string home = player_folder("home");
     ASSERT_FALSE(home.empty());
     first_start(prefix + "/games/stackswap-solid", home);
-    char target[4096] = {};
-    readlink((home + "/.local/share/stackswap/blocks.dat").c_str(), target, sizeof target - 1);
-    EXPECT_EQ(std::string(target), prefix + "/share/games/stackswap/blocks.dat");
+    // The programs found the data under the prefix through their own path.
+    EXPECT_FALSE(file_exists(home + "/.local/share/stackswap/blocks.dat"));
 
     // The music from the installed settings alone: a player of the drums, put beside the
     // installed programs, must get the software synthesizer (which the library only picks when

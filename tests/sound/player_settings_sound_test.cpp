@@ -42,7 +42,7 @@ void start_recorded(const std::string &name, const std::string &home, RecordedRu
     std::string why;
     ASSERT_TRUE(start_x_server(&run->x, &why)) << why;
     ASSERT_TRUE(run_program(&run->game, program, game_folder(name + "-play"), run->x.display,
-                            {"HOME=" + home, "ALLEGRO=", alsa}));
+                            {"HOME=" + home, "ALLEGRO=", alsa, "STACKSWAP_BLOCKS_DAT=blocks.dat"}));
 }
 
 // Ends the run as a log-out does and reads what it recorded.

@@ -56,7 +56,8 @@ bool make_stage(const std::string &name, const std::string &program, Stage *stag
     stage->output = sound + "/output.raw";
     std::string alsa = recording_alsa_environment(sound, stage->output);
     if (alsa.empty()) return *why = "cannot write asound.conf", false;
-    stage->environment = {alsa, "ALLEGRO=" + bin};
+    // The copied program has no blocks.dat beside it: the play folder's copy, named.
+    stage->environment = {alsa, "ALLEGRO=" + bin, "STACKSWAP_BLOCKS_DAT=blocks.dat"};
     return true;
 }
 
