@@ -20,6 +20,8 @@ std::string player_settings_file() {
     return home && *home ? std::string(home) + "/.allegrorc" : std::string();
 }
 
+std::string shipped_settings_file() { return std::string(); }
+
 void enter_datafile_folder() {}
 
 // The program's own folder, through the kernel's link to the running file.

@@ -27,7 +27,8 @@ static std::string utf8(const std::wstring &text) {
     return out;
 }
 
-void enter_datafile_folder() {
+// The .exe's folder; empty when it cannot be had.
+static std::wstring program_folder() {
     std::wstring path(MAX_PATH, L'\0');
     DWORD length;
     while ((length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()))) ==
@@ -35,8 +36,18 @@ void enter_datafile_folder() {
         path.resize(path.size() * 2);
     path.resize(length);
     size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::string shipped_settings_file() {
+    std::wstring folder = program_folder();
+    return folder.empty() ? std::string() : utf8(folder + L"\\allegro.cfg");
+}
+
+void enter_datafile_folder() {
+    std::wstring folder = program_folder();
     // On failure the working folder stays, and blocks.dat is looked for there.
-    if (slash != std::wstring::npos) SetCurrentDirectoryW(path.substr(0, slash).c_str());
+    if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
 }
 
 std::string datafile_path() { return "blocks.dat"; }
@@ -184,11 +195,26 @@ void unlock_file(intptr_t lock) {
 }
 
 // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open; a device is not FILE_TYPE_DISK.
+// A path in UTF-8 as the wide API takes it; one that is no UTF-8 is in the system's code page.
+static std::wstring wide(const char *path) {
+    UINT page = CP_UTF8;
+    int size = MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (size <= 0) {
+        page = CP_ACP;
+        size = MultiByteToWideChar(page, 0, path, -1, nullptr, 0);
+    }
+    if (size <= 0) return std::wstring();
+    std::wstring out(size, L'\0');
+    MultiByteToWideChar(page, 0, path, -1, &out[0], size);
+    out.resize(size - 1);
+    return out;
+}
+
 FileRead read_regular_file(const char *path, size_t limit, std::string *text) {
     text->clear();
-    HANDLE handle =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FILE_MISSING

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "datafile_seal.h"
 #include "screen.h"
@@ -50,17 +51,23 @@ static std::string file_text(const std::string &path) {
 }
 
 std::string settings_over_defaults() {
-    std::string layers;
+    std::vector<std::string> files;
     // Where the library's ALLEGRO variable points; the launcher's window option points it at a
     // file that asks for the windowed driver.
     if (const char *folder = getenv("ALLEGRO"); folder && *folder)
-        layers += file_text(std::string(folder) + "/allegro.cfg");
-    // The library takes the first entry it meets, so the higher layer comes first. Between the
-    // two an empty section: entries before a file's first section stay out of the one above.
-    std::string player = player_settings_file();
-    std::string below = player.empty() ? std::string() : file_text(player);
-    if (!layers.empty() && !below.empty()) layers += "\n[]\n";
-    return layers + below;
+        files.push_back(std::string(folder) + "/allegro.cfg");
+    files.push_back(player_settings_file());
+    files.push_back(shipped_settings_file());
+    // The library takes the first entry it meets, so the higher layer comes first. Between two
+    // an empty section: entries before a file's first section stay out of the one above.
+    std::string layers;
+    for (const std::string &file : files) {
+        std::string text = file.empty() ? std::string() : file_text(file);
+        if (text.empty()) continue;
+        if (!layers.empty()) layers += "\n[]\n";
+        layers += text;
+    }
+    return layers;
 }
 
 void start_up() {

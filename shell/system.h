@@ -8,6 +8,12 @@
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
 std::string player_settings_file();
 
+// The shipped allegro.cfg where the game reads it itself, as the lowest of the layers it lays
+// over the library's settings; empty where the library's own look finds it. On Windows, beside the
+// .exe, in UTF-8: the library looks there through a path in the system's code page, which cannot
+// name every folder, and would then go without it.
+std::string shipped_settings_file();
+
 // On Windows, makes the folder of the .exe, which holds blocks.dat, the working folder, so the
 // game can sit in a place the player may not write to. On Linux nothing: the file is found by its
 // path.
