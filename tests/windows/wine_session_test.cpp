@@ -378,4 +378,42 @@ TEST(WineFullScreen, TheTitleAt2xInTheMiddleOfA1920x1080Screen) {
     run_command({"rm", "-rf", prefix}, "", 60000);
 }
 
+// A game folder whose name the system's code page cannot spell (Wine's is 1252): the library's own
+// look for allegro.cfg goes through such a name and misses it, so the game reads it itself. Seen
+// through the window tip of README.txt: a window on a 1920x1080 desktop (under Wine one of 640x480
+// in its frame), not the whole screen. In a copy of the prefix, for the desktop's size, as above.
+TEST(WineSettings, TheShippedSettingsHoldInAFolderOutsideTheCodePage) {
+    XServer desktop;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&desktop, &why, "1920x1080x24")) << why;
+    const std::string prefix = wine_prefix() + "-settings";
+    ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
+    ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
+    std::string copy = fresh_folder("\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"); // "game" in katakana
+    ASSERT_EQ(run_command({"sh", "-c",
+                           "cd \"$1\" && cp -r \"$0\"/. . && "
+                           "printf '\\n[graphics]\\ngfx_card = DXWN\\n' >>allegro.cfg",
+                           game_dir(), copy},
+                          "", 10000),
+              0);
+    Process game;
+    ASSERT_TRUE(run_program(&game, std::vector<std::string>{"wine", copy + "/stackswap.exe"},
+                            fresh_folder("elsewhere"), desktop.display, {"WINEPREFIX=" + prefix}));
+    bool windowed = false;
+    std::string seen;
+    for (int64_t until = now_ms() + 90000; !windowed && now_ms() < until && !wait_exit(&game, 0);
+         pause_ms(LOOK_EVERY_MS)) {
+        seen.clear();
+        windowed = window_of_size("stackswap", 640, 1300, 480, 1000, &seen, desktop.display);
+    }
+    EXPECT_TRUE(windowed) << "no window within 90 s; the program's windows:\n"
+                          << seen << read_file(game.stderr_path);
+    EXPECT_FALSE(window_of_size("stackswap", 1920, 1920, 1080, 1080, nullptr, desktop.display))
+        << "the whole screen taken";
+    kill_program(&game);
+    run_command({"env", "WINEPREFIX=" + prefix, "wineserver", "--kill"}, desktop.display, 20000);
+    stop_x_server(&desktop);
+    run_command({"rm", "-rf", prefix}, "", 60000);
+}
+
 } // namespace
