@@ -13,6 +13,7 @@
 
 #include <winalleg.h>
 
+#include <aclapi.h>
 #include <shlobj.h>
 
 std::string player_settings_file() { return std::string(); }
@@ -64,6 +65,61 @@ static std::wstring application_data() {
     return std::wstring();
 }
 
+// Whether sid is the player's or the system's own: the player, the system, the administrators
+// (the owner of what an elevated program made).
+static bool trusted(PSID sid, PSID player) {
+    if (EqualSid(sid, player)) return true;
+    for (WELL_KNOWN_SID_TYPE kind : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+        BYTE known[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof known;
+        if (CreateWellKnownSid(kind, nullptr, known, &size) && EqualSid(sid, known)) return true;
+    }
+    return false;
+}
+
+// As the launcher does on Linux, and ssh with ~/.ssh: a folder that another user owns or may
+// write in could hold a file that is not the player's. Null when the folder is the player's
+// alone, or when its security cannot be read (a file system without it); else why not.
+static const char *foreign_folder(const std::wstring &folder) {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    BYTE buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof buffer;
+    bool known = GetTokenInformation(token, TokenUser, buffer, size, &size);
+    CloseHandle(token);
+    if (!known) return nullptr;
+    PSID player = reinterpret_cast<TOKEN_USER *>(buffer)->User.Sid;
+
+    PSID owner = nullptr;
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &access, nullptr, &security) != ERROR_SUCCESS)
+        return nullptr;
+    const char *why = nullptr;
+    if (owner && !trusted(owner, player)) {
+        why = "it belongs to another user";
+    } else if (access == nullptr) {
+        why = "others may write in it"; // no list at all lets everyone in
+    } else {
+        const DWORD writes = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                             GENERIC_WRITE | GENERIC_ALL | WRITE_DAC | WRITE_OWNER;
+        for (DWORD i = 0; i < access->AceCount && !why; i++) {
+            ACCESS_ALLOWED_ACE *entry;
+            if (!GetAce(access, i, reinterpret_cast<void **>(&entry))) continue;
+            // Entries only for what is made inside, and denials, let no one write here.
+            if (entry->Header.AceType != ACCESS_ALLOWED_ACE_TYPE ||
+                (entry->Header.AceFlags & INHERIT_ONLY_ACE))
+                continue;
+            if ((entry->Mask & writes) && !trusted(&entry->SidStart, player))
+                why = "others may write in it";
+        }
+    }
+    LocalFree(security);
+    return why;
+}
+
 // The same sentences as the launcher's on Linux.
 const char *enter_player_folder() {
     static std::string why;
@@ -84,6 +140,11 @@ const char *enter_player_folder() {
     if (kind == INVALID_FILE_ATTRIBUTES && !CreateDirectoryW(folder.c_str(), nullptr) &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
         why = "StackSwap cannot make the folder " + shown + " for the scores.";
+        return why.c_str();
+    }
+    if (const char *reason = foreign_folder(folder)) {
+        why = "StackSwap will not keep the scores in the folder " + shown + ", because " + reason +
+              ".";
         return why.c_str();
     }
     // A test file, since the folder's attributes do not say whether this user may write there.

@@ -25,7 +25,7 @@ version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.tx
 
 # Both programs must need only Windows' own DLLs, so the zip is all a player needs.
 status=0
-own_dlls=" msvcrt.dll KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ole32.dll DDRAW.dll DSOUND.dll WINMM.dll "
+own_dlls=" msvcrt.dll KERNEL32.dll USER32.dll GDI32.dll SHELL32.dll ole32.dll DDRAW.dll DSOUND.dll WINMM.dll ADVAPI32.dll "
 for program in stackswap stackswap-solid; do
     imports=$(x86_64-w64-mingw32-objdump -p "build-windows/game/$program.exe" | sed -n 's/^\s*DLL Name: //p')
     echo "$program.exe imports: $(echo $imports)"

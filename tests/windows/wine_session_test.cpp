@@ -3,6 +3,7 @@
 // failures a player can meet, each a message box and status 1.
 #include <fcntl.h>
 #include <glob.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,6 +266,7 @@ struct Failure {
     const char *change;   // a shell command run in the copy of the game folder
     bool file_in_the_way; // a file where the player's folder should be made
     std::string sentence;
+    bool open_to_all = false; // the player's folder made beforehand, mode 0777 (Wine's Everyone)
 };
 
 struct WineFailures : testing::Test {
@@ -288,6 +290,10 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
          "StackSwap cannot use blocks.dat: the file is cut short or damaged."},
         {"missing", "rm blocks.dat", false,
          "StackSwap cannot load blocks.dat from the folder of the game."},
+        {"folder others may write", "true", false,
+         "StackSwap will not keep the scores in the folder " + windows_folder +
+             ", because others may write in it.",
+         true},
         {"folder blocked", "true", true,
          "StackSwap cannot use the folder " + windows_folder +
              " for the scores, because a file of that name is in the way."},
@@ -297,6 +303,10 @@ TEST_F(WineFailures, EachIsOneSentenceInAMessageBoxThenStatus1) {
         ASSERT_EQ(run_command({"rm", "-rf", folder}, "", 5000), 0);
         if (failure.file_in_the_way) {
             ASSERT_TRUE(write_file(folder, "a file where the folder should be"));
+        }
+        if (failure.open_to_all) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
         }
         std::string copy = fresh_folder(failure.name);
         ASSERT_EQ(run_command({"sh", "-c",
