@@ -66,7 +66,8 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
     std::string why_not = cannot_switch_user(&nobody);
     if (!why_not.empty()) GTEST_SKIP() << why_not;
 
-    // The player must reach the program and the folder wherever the checkout is.
+    // The player must reach the program and the folder wherever the checkout is; the copy of the
+    // program is told where its blocks.dat is.
     std::string folder = reachable_folder("run");
     ASSERT_TRUE(copy_file(build_dir() + "/blocks.dat", folder + "/blocks.dat"));
     std::string game = reachable_folder("program") + "/stackswap";
@@ -87,9 +88,9 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
     GameRun run;
     std::string why;
     std::string program = as_nobody(*nobody, folder, game);
-    ASSERT_TRUE(
-        start_game_run(&run, program, folder, &why,
-                       {"HOME=" + std::string(nobody->pw_dir), "USER=nobody", "LOGNAME=nobody"}))
+    ASSERT_TRUE(start_game_run(&run, program, folder, &why,
+                               {"HOME=" + std::string(nobody->pw_dir), "USER=nobody",
+                                "LOGNAME=nobody", "STACKSWAP_BLOCKS_DAT=blocks.dat"}))
         << why << "\nstandard error: " << read_file(run.game.stderr_path);
     std::string status = read_file("/proc/" + std::to_string(run.game.pid) + "/status");
     EXPECT_NE(status.find("Uid:\t" + std::to_string(nobody->pw_uid) + "\t"), std::string::npos)

@@ -29,8 +29,7 @@ TEST(FreshMachine, ShowsTheTitleOnAFullHdScreenAndLeavesWithStatus0) {
     while (!(run.window = find_window(run.x.display, GAME_CLASS, 0))) {
         ASSERT_FALSE(wait_exit(&run.game, 0))
             << "ended with status " << run.game.status << " before the game's window" << said();
-        ASSERT_LT(now_ms(), until) << "no game window within " << window_within_s << " s"
-                                   << said();
+        ASSERT_LT(now_ms(), until) << "no game window within " << window_within_s << " s" << said();
         pause_ms(500);
     }
     // 640x480 at 2x, centred on the 1920x1080 screen.
