@@ -197,6 +197,13 @@ std::string install_under_prefix() {
 TEST_F(Installed, CmakeInstallUnderAPrefixRunsFromThere) {
     std::string prefix = install_under_prefix();
     ASSERT_FALSE(prefix.empty());
+    // A prefix's games folder is on no PATH (~/.local/games): the menu's entry names the
+    // launcher by its full path, quoted as the Exec key wants.
+    std::string entry = prefix + "/share/applications/" + ID + ".desktop";
+    EXPECT_EQ(exec_line(entry), "\"" + prefix + "/games/stackswap\"");
+    std::string out;
+    EXPECT_EQ(shell("desktop-file-validate '" + entry + "'", 30000, &out), 0) << out;
+    EXPECT_EQ(out, "");
     std::string home = player_folder("home");
     ASSERT_FALSE(home.empty());
     first_start(prefix + "/games/stackswap-solid", home);
@@ -277,8 +284,7 @@ TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
         std::string before;
         shell("find '" + home + "' | sort", 5000, &before);
         Process launcher;
-        ASSERT_TRUE(run_program(&launcher,
-                                as_player("launch", home, prefix + "/games/stackswap"),
+        ASSERT_TRUE(run_program(&launcher, as_player("launch", home, prefix + "/games/stackswap"),
                                 reachable_folder("cwd"), ""));
         ASSERT_TRUE(wait_exit(&launcher, 10000));
         EXPECT_EQ(launcher.status, 1);
