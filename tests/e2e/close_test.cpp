@@ -24,7 +24,8 @@ void close_and_expect_saved(Moment moment, const std::string &program) {
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "ended before the close, status " << run.game.status;
 
     ASSERT_TRUE(send_close(run.x.display, run.window));
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the close";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the close";
     EXPECT_EQ(run.game.status, 0);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));

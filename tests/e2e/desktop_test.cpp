@@ -138,7 +138,7 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
                 0.01 * inside * GAME_WIDTH * GAME_HEIGHT);
 
     kill(game.pid, SIGTERM);
-    ASSERT_TRUE(wait_exit(&game, 10000));
+    ASSERT_TRUE(wait_exit(&game, EXIT_DEADLINE_MS));
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
 }
 
@@ -254,7 +254,7 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
                       << focused_window(x.display) << ", the game's window " << window;
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space"); // which ends the game
-    ASSERT_TRUE(wait_exit(&game, 10000)) << "the keys did not reach the game";
+    ASSERT_TRUE(wait_exit(&game, EXIT_DEADLINE_MS)) << "the keys did not reach the game";
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     EXPECT_TRUE(file_exists(data + "/stackswap/scores"));
 
@@ -284,7 +284,7 @@ TEST_F(Launcher, RefusesOtherArgumentsWithStatus2) {
         Process launcher;
         ASSERT_TRUE(run_program(&launcher, command, fresh_folder("cwd"), "",
                                 {"HOME=" + home, "XDG_DATA_HOME="}));
-        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        ASSERT_TRUE(wait_exit(&launcher, EXIT_DEADLINE_MS));
         EXPECT_EQ(launcher.status, 2) << arguments[0];
         EXPECT_EQ(lines_of(read_file(launcher.stderr_path)),
                   std::vector<std::string>{

@@ -41,7 +41,7 @@ TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
 
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 10000));
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
     EXPECT_EQ(run.game.status, 0);
     // Ten matches, each entering one or two names at the top of the table.
     std::vector<TableRow> rows;

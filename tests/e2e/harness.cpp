@@ -444,8 +444,9 @@ void leave_and_expect_status_0(GameRun *run) {
     ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(*run, "Escape", CLOSING_TITLE_SCREEN));
     press(*run, "space");
-    ASSERT_TRUE(wait_exit(&run->game, 30000))
-        << "still running 30 s after the closing title; its threads:\n"
+    ASSERT_TRUE(wait_exit(&run->game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000
+        << " s after the closing title; its threads:\n"
         << thread_stacks(run->game.pid);
     EXPECT_EQ(run->game.status, 0);
 }
@@ -454,8 +455,9 @@ void expect_message_then_status_1(GameRun *run) {
     EXPECT_TRUE(wait_for(run->x.display, MESSAGE_BOX_SCREEN));
     unsigned long box = find_window(run->x.display, MESSAGE_BOX_SCREEN.window_class, 0);
     if (box) send_key(run->x.display, box, "Return");
-    ASSERT_TRUE(wait_exit(&run->game, 15000)) << "still running after the message; its threads:\n"
-                                              << thread_stacks(run->game.pid);
+    ASSERT_TRUE(wait_exit(&run->game, EXIT_DEADLINE_MS))
+        << "still running after the message; its threads:\n"
+        << thread_stacks(run->game.pid);
     EXPECT_EQ(run->game.status, 1);
 }
 

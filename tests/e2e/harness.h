@@ -129,6 +129,9 @@ Screen results_screen(const std::string &left, const std::string &right); // two
 // How long a screen may take to come: on a machine busy with other work a screen comes seconds
 // late, and a failure here should mean that it never came.
 constexpr int SCREEN_DEADLINE_MS = 30000;
+// How long a game may take to end once it has been asked to (a key, a signal, the close
+// button): it saves the table, and a busy disk and processor slowed exits to 8 s.
+constexpr int EXIT_DEADLINE_MS = 30000;
 // Whether the screenshot shows the screen (window screens: whether such a window is on display).
 bool shows(const std::string &display, const Image &shot, const Screen &screen);
 // Waits until the screen shows on display; *shot, when given, gets the screenshot that showed it.

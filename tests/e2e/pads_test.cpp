@@ -158,7 +158,8 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     press_button(two, 1); // B leaves the menu
     ASSERT_TRUE(wait_for(run, CLOSING_TITLE_SCREEN));
     press_button(one, 4); // LB leaves it
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0);
 
     std::vector<TableRow> rows;
@@ -202,7 +203,8 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     press_button(pad, 1);
     ASSERT_TRUE(wait_for(run, CLOSING_TITLE_SCREEN));
     press_button(pad, 3);
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));

@@ -90,7 +90,7 @@ TEST_P(FullScreen, ShowsTheMenuScaledByAWholeNumberCentredOnBlackAndLeavesTheScr
 
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS)) << "still running after the closing title";
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
     EXPECT_EQ(screen_size(run.x.display), before) << "the screen's size changed after the game";
 }
@@ -224,7 +224,8 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed at the menu";
     ASSERT_TRUE(press_for(ended, "Escape", CLOSING_TITLE_SCREEN));
     press(ended, "space");
-    ASSERT_TRUE(wait_exit(&ended.game, 10000)) << "still running after the closing title";
+    ASSERT_TRUE(wait_exit(&ended.game, EXIT_DEADLINE_MS))
+        << "still running after the closing title";
     EXPECT_EQ(ended.game.status, 0) << read_file(ended.game.stderr_path);
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed after the game";
 
@@ -236,7 +237,7 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed in the match";
     ASSERT_FALSE(wait_exit(&killed.game, 0)) << "the game ended before the kill";
     kill(killed.game.pid, SIGKILL);
-    ASSERT_TRUE(wait_exit(&killed.game, 10000));
+    ASSERT_TRUE(wait_exit(&killed.game, EXIT_DEADLINE_MS));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed after a kill -9";
 }
 

@@ -63,7 +63,9 @@ TEST_P(Signals, EndTheGameSavingTheTableWithStatus0) {
 
     // To the game alone, not its group, as kill(1) and a log-out do.
     ASSERT_EQ(kill(run.game.pid, c.signal_number), 0) << strerror(errno);
-    ASSERT_TRUE(wait_exit(&run.game, 10000)) << "still running 10 s after the signal";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the signal; its threads:\n"
+        << thread_stacks(run.game.pid);
     EXPECT_EQ(run.game.status, 0);
     std::vector<std::string> lines = lines_of(read_file(folder + "/scores"));
     ASSERT_EQ(lines.size(), 20u) << read_file(folder + "/scores");

@@ -95,9 +95,9 @@ TEST_P(Startup, RefusesToStartWithAMessageAndLeavesScoresAlone) {
             EXPECT_NE(box, 0u) << "no message box appeared";
             if (box) send_key(x.display, box, "Return");
         }
-        if (!wait_exit(&game, 15000)) {
+        if (!wait_exit(&game, EXIT_DEADLINE_MS)) {
             kill_program(&game);
-            ADD_FAILURE() << "still running 15 s after the message";
+            ADD_FAILURE() << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the message";
         }
         EXPECT_EQ(game.status, 1);
         EXPECT_NE(read_file(game.stderr_path).find(start.message), std::string::npos)
@@ -129,7 +129,7 @@ TEST_P(Startup, OpensA640x480WindowIn16BitAndRunsUntilClosed) {
     pause_ms(3000);
     EXPECT_FALSE(wait_exit(&game, 0)) << "ended by itself with status " << game.status;
     ASSERT_TRUE(send_close(x.display, window));
-    EXPECT_TRUE(wait_exit(&game, 10000)) << "did not end when its window was closed";
+    EXPECT_TRUE(wait_exit(&game, EXIT_DEADLINE_MS)) << "did not end when its window was closed";
     EXPECT_EQ(game.status, 0);
 }
 

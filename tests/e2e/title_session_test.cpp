@@ -23,7 +23,7 @@ TEST_P(TitleSession, FirstStartShowsTitleAndMenuAndLeavesTheDefaultTable) {
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "ended before the closing title was left";
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 10000));
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
     EXPECT_EQ(run.game.status, 0);
     EXPECT_EQ(read_file(run.folder + "/scores"), default_scores());
 }

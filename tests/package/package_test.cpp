@@ -79,7 +79,7 @@ void first_start(const std::string &command, const std::string &home) {
     EXPECT_GT(text_shown(menu, MENU_LINES[2]), 0.9);
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 30000))
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
         << "still running after the closing title; its threads:\n"
         << thread_stacks(run.game.pid);
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
@@ -286,7 +286,7 @@ TEST_F(Installed, LauncherRefusesAnUnusableFolderWithOneSentenceAndStatus1) {
         Process launcher;
         ASSERT_TRUE(run_program(&launcher, as_player("launch", home, prefix + "/games/stackswap"),
                                 reachable_folder("cwd"), ""));
-        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        ASSERT_TRUE(wait_exit(&launcher, EXIT_DEADLINE_MS));
         EXPECT_EQ(launcher.status, 1);
         std::vector<std::string> message = lines_of(read_file(launcher.stderr_path));
         ASSERT_EQ(message.size(), 1u) << read_file(launcher.stderr_path);

@@ -48,7 +48,7 @@ void start_recorded(const std::string &name, const std::string &home, RecordedRu
 // Ends the run as a log-out does and reads what it recorded.
 void finish_recorded(RecordedRun *run, Recording *recording) {
     kill(run->game.pid, SIGTERM);
-    ASSERT_TRUE(wait_exit(&run->game, 10000));
+    ASSERT_TRUE(wait_exit(&run->game, EXIT_DEADLINE_MS));
     EXPECT_EQ(run->game.status, 0) << read_file(run->game.stderr_path);
     ASSERT_TRUE(load_recording(run->output, recording)) << "nothing recorded";
 }

@@ -230,9 +230,10 @@ void record_session(const Templates &templates, Session *session) {
         << "the recording stopped in the closing title";
     session->last_key = recorded_seconds(stage.output);
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&game, 30000)) << "the game did not end after the last title; "
-                                         << read_file(game.stderr_path) << "its threads:\n"
-                                         << thread_stacks(game.pid);
+    ASSERT_TRUE(wait_exit(&game, EXIT_DEADLINE_MS))
+        << "the game did not end after the last title; " << read_file(game.stderr_path)
+        << "its threads:\n"
+        << thread_stacks(game.pid);
     session->ended = now();
     EXPECT_EQ(game.status, 0) << read_file(game.stderr_path);
     ASSERT_TRUE(load_recording(stage.output, &recording)) << "nothing was recorded";

@@ -154,7 +154,8 @@ void leave_from_table(GameRun &run) {
     ASSERT_TRUE(press_until(run, "space", MENU_SCREEN)) << "after the table";
     EXPECT_TRUE(press_until(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 20000)) << "still running 20 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0);
 }
 

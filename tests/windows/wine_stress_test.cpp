@@ -176,7 +176,9 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
     click();
     send_key(x.display, 0, "space");
     int64_t asked = now_ms();
-    if (!wait_exit(&game, 20000)) return give_up("still running 20 s after the closing title");
+    if (!wait_exit(&game, EXIT_DEADLINE_MS))
+        return give_up("still running " + std::to_string(EXIT_DEADLINE_MS / 1000) +
+                       " s after the closing title");
     outcome.exit_ms = now_ms() - asked;
     if (game.status != 0) return give_up("ended with status " + std::to_string(game.status));
     if (!read_file(game.stderr_path).empty()) {
