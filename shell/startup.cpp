@@ -71,6 +71,9 @@ std::string settings_over_defaults() {
 }
 
 void start_up() {
+    // A log-out or kill in the first milliseconds must end the game as a close does, not in the
+    // library's handler or with none at all.
+    hold_end_requests();
     // The shipped allegro.cfg beside the program stays the library's settings file, with these
     // over it. Laid before allegro_init, so that its own [system] settings are layered as well.
     std::string layers = settings_over_defaults();

@@ -35,7 +35,11 @@ void set_window_class_and_icon();
 // full-screen driver made for itself.
 void name_full_screen_window();
 
-// Has the system's requests to end the program set close_requested, as the close button does.
+// First thing at start-up, before the library starts: the system's requests to end the program
+// wait until catch_end_requests lets them through to the game's own handler.
+void hold_end_requests();
+// Has the system's requests to end the program set close_requested, as the close button does,
+// and lets through those held since the start.
 void catch_end_requests();
 
 // False once the device of pad number pad is gone. The library's Linux driver keeps a pulled-out

@@ -7,6 +7,8 @@ void set_window_class_and_icon() {}
 
 void name_full_screen_window() {}
 
+void hold_end_requests() {}
+
 // Windows sends a windowed program no signals: the close button (and Alt+F4 in full screen)
 // comes through the library's callback.
 void catch_end_requests() {}

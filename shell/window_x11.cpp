@@ -4,6 +4,8 @@
 // After allegro.h, which it needs.
 #include <xalleg.h>
 
+#include <pthread.h>
+
 #include <csignal>
 
 #include "shell.h"
@@ -34,9 +36,27 @@ void name_full_screen_window() {
 static_assert(std::atomic<bool>::is_always_lock_free, "close_requested must be signal-safe");
 static void end_signal_received(int) { close_requested = true; }
 
+static sigset_t end_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// Until the game's handlers are set, the library's X handler would abort, or exit inside the
+// handler, and without any handler the signal kills the game: such a signal waits instead. The
+// library's threads start after this, so they inherit the block (they block every signal anyway).
+void hold_end_requests() {
+    sigset_t set = end_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 // A log-out, kill or Ctrl+C ends the game as the close button does, so the table is saved.
 // The library's start-up catches SIGTERM and SIGINT itself (with SIGQUIT and the fault signals)
-// to end the program at once; these replace its two, so they must come after it.
+// to end the program at once; these replace its two, so they must come after it. A signal held
+// since the start reaches this handler once it is let through.
 void catch_end_requests() {
     struct sigaction action = {};
     action.sa_handler = end_signal_received;
@@ -45,4 +65,6 @@ void catch_end_requests() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigset_t set = end_signals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

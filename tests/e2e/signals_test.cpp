@@ -34,8 +34,18 @@ std::string case_name(const testing::TestParamInfo<SignalCase> &info) {
 }
 void PrintTo(const SignalCase &c, std::ostream *out) { *out << describe(c); }
 
+// Whether the program has taken the signal as its own: its main thread holds it (SigBlk) or it
+// has a handler for it (SigCgt). Until then the system's default action applies.
+bool signal_taken(pid_t pid, int signal_number) {
+    for (const std::string &line : lines_of(read_file("/proc/" + std::to_string(pid) + "/status")))
+        if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1) & 1) return true;
+    return false;
+}
+
 struct Signals : E2e, testing::WithParamInterface<SignalCase> {};
 struct Sigkill : E2e {};
+struct SigtermAtStartUp : E2e {};
 
 } // namespace
 
@@ -89,6 +99,51 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{SIGINT, AT_THE_TITLE}, SignalCase{SIGINT, AT_THE_MENU},
                     SignalCase{SIGINT, IN_A_MATCH}, SignalCase{SIGINT, IN_THE_NAME_DIALOG}),
     case_name);
+
+// The library's handler is in place from its start until the game's own replace it, and it
+// aborted or ended the game in the handler: 19 of 100 such starts on a quiet machine, 78 of 100
+// under load, did not end with status 0. The game holds these signals from its first step, so each
+// one ends it as a close does. The moments count from that first step: before it, a signal meets
+// the system's default action (status 143, no core), as it would any program being exec'd.
+TEST_F(SigtermAtStartUp, EndsTheGameWithStatus0AtEveryMoment) {
+    const int STARTS = 100;
+    const int LATEST_MS = 300; // the whole start-up, and the title's first moments
+    XServer x;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
+    std::string folder = game_folder("run");
+    std::vector<std::string> failures;
+    for (int start = 0; start < STARTS; start++) {
+        const int after_ms = start * LATEST_MS / (STARTS - 1);
+        ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
+        Process game;
+        ASSERT_TRUE(run_program(&game, game_program(), folder, x.display));
+        for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !signal_taken(game.pid, SIGTERM);) {
+            ASSERT_FALSE(wait_exit(&game, 0))
+                << "ended with status " << game.status << " before it took SIGTERM";
+            ASSERT_LT(now_ms(), until)
+                << "SIGTERM still not taken " << SCREEN_DEADLINE_MS / 1000 << " s after the start";
+            pause_ms(1);
+        }
+        pause_ms(after_ms);
+        ASSERT_EQ(kill(game.pid, SIGTERM), 0) << strerror(errno);
+        ASSERT_TRUE(wait_exit(&game, EXIT_DEADLINE_MS))
+            << "still running " << EXIT_DEADLINE_MS / 1000 << " s after a SIGTERM " << after_ms
+            << " ms after its start; its threads:\n"
+            << thread_stacks(game.pid);
+        // Untouched when the signal came before the table was read, else saved whole.
+        std::string table = read_file(folder + "/scores");
+        std::vector<std::string> lines = lines_of(table);
+        bool table_kept =
+            table == SHORT_TABLE || (lines.size() == 20u && lines[0] == "Zed" && lines[1] == "120");
+        if (game.status != 0 || !table_kept)
+            failures.push_back("SIGTERM at " + std::to_string(after_ms) + " ms: status " +
+                               std::to_string(game.status) + ", scores \"" + table +
+                               "\", standard error: " + read_file(game.stderr_path));
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << STARTS << " starts:\n"
+                                  << testing::PrintToString(failures);
+}
 
 // Nothing ends the game more abruptly: no handler runs, so only an earlier save can keep the name.
 TEST_F(Sigkill, ANameEnteredIsKeptThroughAKillRightAfter) {
