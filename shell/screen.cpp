@@ -13,6 +13,7 @@
 BITMAP *frame;
 
 static Placement placement;             // where the frame sits on the screen
+static BITMAP *own_frame;               // frame, when it is not the screen itself
 static BITMAP *shown;                   // the frame as last put on the screen, to find what changed
 static std::vector<uint32_t> on_screen; // a frame pixel's value in the screen's format
 static std::vector<uint8_t> scaled_row; // one row of the frame, widened, in the screen's format
@@ -23,7 +24,7 @@ static int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
 // Windows gets its screen back empty): the next frame goes to it whole. The library calls the
 // setter from its own thread.
 static std::atomic<bool> copy_whole{false};
-static void screen_back() { copy_whole = true; }
+void screen_came_back() { copy_whole = true; }
 
 Placement place_frame(int width, int height) {
     int scale = width / SCREEN_WIDTH < height / SCREEN_HEIGHT ? width / SCREEN_WIDTH
@@ -91,14 +92,19 @@ static void make_colour_table() {
 // At 640x480 and the frame's depth the screen is the frame, as before; anywhere else the frame is
 // a bitmap of its own at 16 bits, whatever the screen's depth, so that pictures and colours made
 // from then on are 16-bit too.
-static void make_frame() {
+void make_frame() {
+    if (own_frame) {
+        destroy_bitmap(own_frame);
+        destroy_bitmap(shown);
+        own_frame = shown = nullptr;
+    }
     int depth = bitmap_color_depth(screen);
     if (SCREEN_W == SCREEN_WIDTH && SCREEN_H == SCREEN_HEIGHT && (depth == 15 || depth == 16)) {
         frame = screen;
         return;
     }
     set_color_depth(16);
-    frame = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+    frame = own_frame = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
     shown = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
     if (!frame || !shown) fatal_error("StackSwap has not enough memory for its picture.");
     clear_bitmap(frame);
@@ -106,7 +112,7 @@ static void make_frame() {
     clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
     placement = place_frame(SCREEN_W, SCREEN_H);
     make_colour_table();
-    set_display_switch_callback(SWITCH_IN, screen_back);
+    set_display_switch_callback(SWITCH_IN, screen_came_back);
     scaled_row.resize(size_t(SCREEN_WIDTH) * placement.scale * bytes_per_pixel(depth));
 }
 

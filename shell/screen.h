@@ -18,6 +18,12 @@ Placement place_frame(int width, int height);
 // 640x480 that fits the desktop's room for it. When neither can be had, 640x480 in 16-bit
 // colour, then 15-bit, as the game always asked; without that the program ends with its message.
 void open_screen();
+// The frame for the screen the library has open, and where it sits there; open_screen calls it
+// once the mode is set (tests, on a screen in memory). A frame made before is freed.
+void make_frame();
+// The library calls this when the program is switched back to, and its screen may have lost what
+// it showed: the next show_frame copies the whole frame.
+void screen_came_back();
 
 // What differs by system: shell/screen_x11.cpp and shell/screen_windows.cpp.
 
