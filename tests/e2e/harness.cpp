@@ -169,6 +169,15 @@ double text_shown(const Image &shot, const ScreenText &text) {
     return text_match(shot, reference, text.colour, 0, top, 640, std::min(48, 480 - top)).found;
 }
 
+bool clock_reads(const Image &shot, const std::string &time) {
+    // Where the scoreboard prints the clock: centred on x = 320, its top at y = 130.
+    const int BOX_X = 290, BOX_Y = 130, BOX_WIDTH = 60, BOX_HEIGHT = 25;
+    Image reference;
+    if (!reference_text(TEXT_FONT, 320, BOX_Y, time, false, &reference)) return false;
+    TextMatch seen = text_match(shot, reference, WHITE, BOX_X, BOX_Y, BOX_WIDTH, BOX_HEIGHT);
+    return seen.found > 0.9 && seen.stray < 0.05;
+}
+
 static Screen text_screen(const std::string &name, std::vector<ScreenText> texts,
                           std::vector<ScreenText> absent = {}, bool takes_a_key = true) {
     return {name, std::move(texts), std::move(absent), -1, false, "", takes_a_key};

@@ -102,6 +102,9 @@ ScreenText banner(int player, const std::string &text);  // "WIN!", "LOSE", "TIE
 // Share of the text's pixels, drawn by the reference tool where the game draws it, that the
 // screenshot shows in the text's colour (within a 640x48 band around it); -1 when the tool failed.
 double text_shown(const Image &shot, const ScreenText &text);
+// Whether the match's clock in the shot reads time ("1:59"): that text in full, and nothing else
+// in the clock's box.
+bool clock_reads(const Image &shot, const std::string &time);
 
 // A screen of the game, known by what it shows: every text listed and none of those absent, the
 // picture entry of blocks.dat over the whole screen where one is given, blocks in the left well

@@ -12,9 +12,11 @@ struct Session : E2eBoth {};
 // When the well at well_x went dark at the end of the match, as bounds on now_ms()'s clock: after
 // `after` (the start of the last shot that still showed it live, or of the wait, `from`) and by
 // `by` (the end of the shot that showed it dark; -1 if none did before the timeout). A shot under
-// load takes a second or more, so a single reading would count that time into the match.
+// load takes a second or more, so a single reading would count that time into the match. shot is
+// the one that showed it dark.
 struct Darkened {
     int64_t from = -1, after = -1, by = -1;
+    Image shot;
     int64_t waited_ms() const { return by < 0 ? -1 : by - from; }
 };
 
@@ -28,6 +30,7 @@ Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightne
         if (shoot(run, "polling", &image)) {
             if (well_brightness(image, well_x) < 0.45 * live_brightness) {
                 seen.by = now_ms();
+                seen.shot = image;
                 return seen;
             }
             seen.after = shot_from;
@@ -46,7 +49,9 @@ bool is_number(const std::string &text) {
 
 } // namespace
 
-// First in the file, so that ctest starts it first among the session's tests: the longest.
+// First in the file, so that ctest starts it first among the session's tests: the longest. Its
+// length is the game's own clock: the results come as it reads 0:00. The wall clock only bounds
+// it from below, which a busy machine cannot break.
 TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
@@ -59,12 +64,14 @@ TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     pause_ms(116000 - (start_by - start_after));
     ASSERT_TRUE(shoot(run, "four seconds left", &match));
     EXPECT_GT(well_brightness(match, LEFT_WELL_X), 0.6 * live) << "ended before two minutes";
-    Darkened end = wait_for_match_end(run, LEFT_WELL_X, live, 15000);
-    ASSERT_GE(end.by, 0) << "still running 2:12 after the start";
-    // Within a second of two minutes, however long the shots around either end took: the longest
-    // it can have lasted, and the shortest.
+    EXPECT_FALSE(clock_reads(match, "0:00")) << "the clock ran out before two minutes";
+    // Four seconds of the game's, then soon.
+    Darkened end = wait_for_match_end(run, LEFT_WELL_X, live, SCREEN_DEADLINE_MS);
+    ASSERT_GE(end.by, 0) << "still running " << (116000 + SCREEN_DEADLINE_MS) / 1000
+                         << " s after the start";
     EXPECT_GE(end.by - start_after, 119000) << "ended early";
-    EXPECT_LE(end.after - start_by, 121000) << "ran long";
+    // Ended as its clock ran out: the last frame of the match shows 0:00, and the results keep it.
+    EXPECT_TRUE(clock_reads(end.shot, "0:00")) << "the clock does not read 0:00 at the results";
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
     leave_and_expect_status_0(&run);
 }
