@@ -51,17 +51,6 @@ void expect_the_games_icon(const std::string &display, unsigned long window) {
     EXPECT_GT(picture_agreement(drawn, icon), 0.95) << "the window's icon is not the game's";
 }
 
-// Waits until the game's picture at (x, y) shows something; false after 20 s.
-bool picture_shown(const std::string &display, int x, int y, const std::string &name) {
-    for (int64_t until = now_ms() + 20000; now_ms() < until; pause_ms(300)) {
-        Image shot;
-        if (screenshot(display, name, &shot) && shot.width >= x + GAME_WIDTH &&
-            mean_brightness(shot, x, y, GAME_WIDTH, GAME_HEIGHT) > 1)
-            return true;
-    }
-    return false;
-}
-
 struct ScreenCase {
     const char *name;
     const char *players_file; // ~/.allegrorc; null: none
@@ -92,13 +81,19 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
                             {"HOME=" + home, "ALLEGRO="}));
     unsigned long window = find_window(x.display, GAME_CLASS, 20000);
     ASSERT_NE(window, 0u) << read_file(game.stderr_path);
-    // Once the title shows (on a screen where nothing else does), every window is in place.
+    // Once the title shows (on a screen where nothing else does), every window is in place: full
+    // screen in the middle of the screen, or in the game's own window, which with no window
+    // manager stays where it was put.
+    GameRun run;
+    run.x = x;
+    run.game = game;
+    run.scale = GAME_WIDTH / 640;
+    run.left = c.full_screen ? (DESKTOP_WIDTH - GAME_WIDTH) / 2 : window_state(x.display, window).x;
+    run.top =
+        c.full_screen ? (DESKTOP_HEIGHT - GAME_HEIGHT) / 2 : window_state(x.display, window).y;
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(game.stderr_path);
     Image title;
-    bool title_up = false;
-    for (int64_t until = now_ms() + 20000; !title_up && now_ms() < until; pause_ms(300))
-        title_up = screenshot(x.display, "title", &title) &&
-                   mean_brightness(title, 0, 0, title.width, title.height) > 0.5;
-    ASSERT_TRUE(title_up) << "the screen stayed black; " << read_file(game.stderr_path);
+    ASSERT_TRUE(screenshot(x.display, "title", &title));
     unsigned long shown = shown_window(x.display, window);
     ASSERT_NE(shown, 0u) << "the game shows no window";
 
@@ -201,18 +196,14 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     ASSERT_TRUE(start_x_server(&x, &why, DESKTOP_SCREEN)) << why;
     Process wm, other, game;
     ASSERT_TRUE(run_program(&wm, "openbox", fresh_folder("openbox"), x.display, desktop));
-    std::string check;
-    for (int64_t until = now_ms() + 10000;
-         check.find("window id") == std::string::npos && now_ms() < until; pause_ms(100))
-        run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, x.display, 5000, &check);
-    ASSERT_NE(check.find("window id"), std::string::npos) << "openbox did not start";
+    ASSERT_TRUE(wait_for_window_manager(x.display));
 
     ASSERT_TRUE(run_program(&other,
                             {"xmessage", "-name", "other", "Another client, with the focus"},
                             fresh_folder("other"), x.display, desktop));
-    unsigned long other_window = find_window(x.display, "Xmessage", 10000);
+    unsigned long other_window = find_window(x.display, "Xmessage", SCREEN_DEADLINE_MS);
     ASSERT_NE(other_window, 0u) << "the other client shows no window";
-    for (int64_t until = now_ms() + 10000;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;
          !same_client(focused_window(x.display), other_window) && now_ms() < until; pause_ms(100)) {
     }
     ASSERT_TRUE(same_client(focused_window(x.display), other_window))
@@ -225,20 +216,13 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     ASSERT_NE(window, 0u) << read_file(game.stderr_path);
     int left = (DESKTOP_WIDTH - GAME_WIDTH) / 2, top = (DESKTOP_HEIGHT - GAME_HEIGHT) / 2;
     if (c.window) {
-        // openbox took the window in: it set the state it keeps for the windows it manages.
-        std::string state;
-        for (int64_t until = now_ms() + 10000;
-             state.find("Normal") == std::string::npos && now_ms() < until; pause_ms(100))
-            run_command({"xprop", "-id", std::to_string(window), "WM_STATE"}, x.display, 5000,
-                        &state);
-        EXPECT_NE(state.find("Normal"), std::string::npos) << "not managed: " << state;
+        EXPECT_TRUE(wait_until_managed(x.display, window));
         WindowState own = window_state(x.display, window);
         EXPECT_EQ(own.width, GAME_WIDTH);
         EXPECT_EQ(own.height, GAME_HEIGHT);
         left = own.x;
         top = own.y;
     }
-    ASSERT_TRUE(picture_shown(x.display, left, top, "title")) << read_file(game.stderr_path);
 
     // The game's keys, typed to whatever holds the keyboard, and its screens where it shows them.
     GameRun run;

@@ -128,15 +128,12 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
         }
         pause_ms(50);
     }
-    for (until = now_ms() + START_MS; now_ms() < until; pause_ms(200)) {
-        Image image;
-        if (wait_exit(&run->game, 0)) return ended("with its window black");
-        if (screenshot(run->x.display, "starting", &image) &&
-            mean_brightness(image, 0, 0, 640, 480) > 1)
-            return true;
+    testing::AssertionResult title = wait_for(*run, TITLE_SCREEN, nullptr, START_MS);
+    if (!title) {
+        *why = std::string(title.message()) + "; it said: " + read_file(run->game.stderr_path);
+        return false;
     }
-    *why = "the window stayed black for " + std::to_string(START_MS / 1000) + " s";
-    return false;
+    return true;
 }
 
 // The menu lines are 19 characters of the library's 8-pixel font from x = 60: centre 136.
@@ -208,6 +205,18 @@ Screen results_screen(const std::string &left, const std::string &right) {
                        false);
 }
 
+testing::AssertionResult prepare(const Screen &screen) {
+    Image reference;
+    for (const auto *texts : {&screen.texts, &screen.absent})
+        for (const ScreenText &text : *texts)
+            if (!reference_text(text.font_entry, text.centre_x, text.y, text.text, text.middle,
+                                &reference))
+                return testing::AssertionFailure() << "cannot draw \"" << text.text << "\"";
+    if (screen.picture >= 0 && !reference_picture(screen.picture, &reference))
+        return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
+    return testing::AssertionSuccess();
+}
+
 bool shows(const std::string &display, const Image &shot, const Screen &screen) {
     if (!screen.window_class.empty()) return find_window(display, screen.window_class, 0) != 0;
     for (const ScreenText &text : screen.texts)
@@ -243,16 +252,8 @@ static testing::AssertionResult look_for(const std::string &display,
         names += (names.empty() ? "" : " or ") + screen.name;
     // The references are drawn before the deadline starts: their tool is slow under load, and
     // the deadline is the screen's.
-    for (const Screen &screen : screens) {
-        Image reference;
-        for (const auto *texts : {&screen.texts, &screen.absent})
-            for (const ScreenText &text : *texts)
-                if (!reference_text(text.font_entry, text.centre_x, text.y, text.text, text.middle,
-                                    &reference))
-                    return testing::AssertionFailure() << "cannot draw \"" << text.text << "\"";
-        if (screen.picture >= 0 && !reference_picture(screen.picture, &reference))
-            return testing::AssertionFailure() << "cannot draw the picture of " << screen.name;
-    }
+    for (const Screen &screen : screens)
+        if (testing::AssertionResult drawn = prepare(screen); !drawn) return drawn;
     const bool window_only = screens.size() == 1 && !screens[0].window_class.empty();
     // Only the last look is kept as a file, for the reader of a failure: a PNG written at every
     // look, five a second, takes processor time the side-by-side tests need.
@@ -333,6 +334,32 @@ testing::AssertionResult press_for(GameRun &run, const std::string &key, const S
     testing::AssertionResult seen = wait_for(run, next, shot, timeout_ms);
     if (!seen) seen << " after the key " << key;
     return seen;
+}
+
+// What xprop prints of a property, until the text holds wanted or the deadline passes.
+static testing::AssertionResult wait_for_property(const std::string &display,
+                                                  const std::vector<std::string> &xprop,
+                                                  const std::string &wanted,
+                                                  const std::string &what) {
+    std::string said;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(100)) {
+        std::vector<std::string> command = {"xprop"};
+        command.insert(command.end(), xprop.begin(), xprop.end());
+        run_command(command, display, 5000, &said);
+        if (said.find(wanted) != std::string::npos) return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << what << " within " << SCREEN_DEADLINE_MS / 1000 << " s; xprop said: " << said;
+}
+
+testing::AssertionResult wait_for_window_manager(const std::string &display) {
+    return wait_for_property(display, {"-root", "_NET_SUPPORTING_WM_CHECK"}, "window id",
+                             "no window manager");
+}
+
+testing::AssertionResult wait_until_managed(const std::string &display, unsigned long window) {
+    return wait_for_property(display, {"-id", std::to_string(window), "WM_STATE"}, "Normal",
+                             "the window manager did not take the window in");
 }
 
 void start_at_menu(GameRun *run, const std::string &program) {

@@ -71,7 +71,7 @@ struct GameRun {
     // processes.h). A program under Wine waits otherwise, so it is never seen to rest.
     int rest_within_ms = 15000;
 };
-// Starts an X server and the program in folder, and waits until its window shows something.
+// Starts an X server and the program in folder, and waits until its window shows the title.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});
 
@@ -135,6 +135,9 @@ constexpr int SCREEN_DEADLINE_MS = 30000;
 // How long a game may take to end once it has been asked to (a key, a signal, the close
 // button): it saves the table, and a busy disk and processor slowed exits to 8 s.
 constexpr int EXIT_DEADLINE_MS = 30000;
+// Draws the references the screen is known by, ahead of the wait for a screen that shows only
+// briefly (the results): every wait draws them first, and the tool is slow under load.
+testing::AssertionResult prepare(const Screen &screen);
 // Whether the screenshot shows the screen (window screens: whether such a window is on display).
 bool shows(const std::string &display, const Image &shot, const Screen &screen);
 // Waits until the screen shows on display; *shot, when given, gets the screenshot that showed it.
@@ -153,6 +156,13 @@ testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen>
 // One key press to the game, then the screen it leads to.
 testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
                                    Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);
+
+// Waits until a window manager runs on display: it names its check window on the root window
+// (_NET_SUPPORTING_WM_CHECK).
+testing::AssertionResult wait_for_window_manager(const std::string &display);
+// Waits until the window manager has taken window in: the state it keeps for the windows it
+// manages (WM_STATE) says Normal.
+testing::AssertionResult wait_until_managed(const std::string &display, unsigned long window);
 
 // The common start of a session: program in a fresh folder "run" with blocks.dat, its title
 // left for the menu, which shows. A fatal failure when it does not start: call it in

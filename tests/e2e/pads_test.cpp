@@ -1,5 +1,7 @@
 // Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
 // with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one.
+#include <sstream>
+
 #include "harness.h"
 #include "harness/pads.h"
 
@@ -53,16 +55,28 @@ struct PadSession : E2e {
         ASSERT_TRUE(reference_picture(CURSOR_A_BMP, &cursor_frames[0]));
         ASSERT_TRUE(reference_picture(CURSOR_B_BMP, &cursor_frames[1]));
     }
-    // Shoots the screen and expects each listed well's cursor at (col, row).
+    // Waits until each listed well shows its cursor at (col, row): the game takes its ticks in
+    // its own time. The failure says where each cursor was last seen.
     void expect_cursors(const GameRun &run, const std::string &name,
                         const std::vector<std::pair<int, std::pair<int, int>>> &wells) {
-        Image shot;
-        ASSERT_TRUE(shoot(run, name, &shot));
-        for (const auto &[well_x, place] : wells) {
-            Cursor found = find_cursor(shot, well_x, cursor_frames);
-            EXPECT_GT(found.agreement, 0.9) << name << ", well at " << well_x << ": " << found;
-            EXPECT_EQ(found.col, place.first) << name << ", well at " << well_x << ": " << found;
-            EXPECT_EQ(found.row, place.second) << name << ", well at " << well_x << ": " << found;
+        std::string seen;
+        for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(200)) {
+            Image shot;
+            ASSERT_TRUE(shoot(run, name, &shot));
+            bool all_there = true;
+            seen.clear();
+            for (const auto &[well_x, place] : wells) {
+                Cursor found = find_cursor(shot, well_x, cursor_frames);
+                all_there = all_there && found.agreement > 0.9 && found.col == place.first &&
+                            found.row == place.second;
+                std::ostringstream where;
+                where << " well at " << well_x << ": " << found << ", not (" << place.first << ", "
+                      << place.second << ");";
+                seen += where.str();
+            }
+            if (all_there) return;
+            ASSERT_LT(now_ms(), until) << name << ", cursors not in place within "
+                                       << SCREEN_DEADLINE_MS / 1000 << " s:" << seen;
         }
     }
     // Starts the game with these pads as its only joystick devices, at its title.
@@ -82,14 +96,15 @@ int highlighted_line(const Image &menu) {
     return found;
 }
 
-// The menu with line 1..3 highlighted.
+// The menu with line 1..3 highlighted, which waits for a key (or a pad's press) there.
 Screen menu_at(int line) {
     return {"the menu at line " + std::to_string(line),
             {highlighted(MENU_LINES[line - 1])},
             {},
             -1,
             false,
-            ""};
+            "",
+            true};
 }
 
 } // namespace
@@ -138,7 +153,6 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
         move_axis(*pad, 3, 0);
         move_axis(*pad, 4, 0);
     }
-    pause_ms(200);
     ASSERT_NO_FATAL_FAILURE(
         expect_cursors(run, "cursors moved", {{LEFT_WELL_X, {0, 5}}, {RIGHT_WELL_X, {2, 7}}}));
 

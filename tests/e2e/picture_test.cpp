@@ -74,16 +74,10 @@ TEST_P(FullScreen, ShowsTheMenuScaledByAWholeNumberCentredOnBlackAndLeavesTheScr
                             run.x.display, {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
     run.window = find_window(run.x.display, GAME_CLASS, 20000);
     ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
-    bool title_up = false;
-    for (int64_t until = now_ms() + 20000; !title_up && now_ms() < until; pause_ms(300)) {
-        Image shot;
-        title_up = shoot(run, "title", &shot) &&
-                   mean_brightness(shot, 0, 0, shot.width, shot.height) > 0.2;
-    }
-    ASSERT_TRUE(title_up) << "the screen stayed black; " << read_file(run.game.stderr_path);
     run.scale = c.scale;
     run.left = c.left;
     run.top = c.top;
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
     press(run, "space");
     ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, true, reference));
     EXPECT_EQ(screen_size(run.x.display), before) << "the screen's size changed during the game";
@@ -113,37 +107,22 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
     Process wm;
     ASSERT_TRUE(run_program(&wm, "openbox", fresh_folder("openbox"), run.x.display, desktop));
-    std::string check;
-    for (int64_t until = now_ms() + 10000;
-         check.find("window id") == std::string::npos && now_ms() < until; pause_ms(100))
-        run_command({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, run.x.display, 5000, &check);
-    ASSERT_NE(check.find("window id"), std::string::npos) << "openbox did not start";
+    ASSERT_TRUE(wait_for_window_manager(run.x.display));
 
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
                             run.x.display, desktop));
     run.window = find_window(run.x.display, GAME_CLASS, 20000);
     ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
-    std::string state;
-    for (int64_t until = now_ms() + 10000;
-         state.find("Normal") == std::string::npos && now_ms() < until; pause_ms(100))
-        run_command({"xprop", "-id", std::to_string(run.window), "WM_STATE"}, run.x.display, 5000,
-                    &state);
-    ASSERT_NE(state.find("Normal"), std::string::npos) << "not managed: " << state;
+    ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
     WindowState own = window_state(run.x.display, run.window);
     EXPECT_EQ(own.width, 1280);
     EXPECT_EQ(own.height, 960);
 
-    bool title_up = false;
-    for (int64_t until = now_ms() + 20000; !title_up && now_ms() < until; pause_ms(300)) {
-        Image shot;
-        title_up = shoot(run, "title", &shot) && mean_brightness(shot, own.x, own.y, 640, 480) > 1;
-    }
-    ASSERT_TRUE(title_up) << "the window stayed black; " << read_file(run.game.stderr_path);
-    press(run, "space");
-    own = window_state(run.x.display, run.window);
     run.scale = 2;
     run.left = own.x;
     run.top = own.y;
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
+    press(run, "space");
     ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, false, reference));
 }
 
@@ -196,13 +175,7 @@ void start_full_screen(GameRun *run, const XServer &x, const std::string &name) 
                             run->x.display, {"HOME=" + fresh_folder(name + "-home"), "ALLEGRO="}));
     run->window = find_window(run->x.display, GAME_CLASS, 20000);
     ASSERT_NE(run->window, 0u) << read_file(run->game.stderr_path);
-    bool title_up = false;
-    for (int64_t until = now_ms() + 20000; !title_up && now_ms() < until; pause_ms(300)) {
-        Image shot;
-        title_up =
-            shoot(*run, name + " title", &shot) && mean_brightness(shot, 320, 60, 1280, 960) > 1;
-    }
-    ASSERT_TRUE(title_up) << "the screen stayed black; " << read_file(run->game.stderr_path);
+    ASSERT_TRUE(wait_for(*run, TITLE_SCREEN)) << read_file(run->game.stderr_path);
 }
 
 TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {

@@ -91,15 +91,19 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     Image result, still;
     ASSERT_TRUE(leave_match(run, &result, &lit_until)) << "the match did not end on Escape";
     EXPECT_LT(well_brightness(result, LEFT_WELL_X), 0.45 * live) << "the well is not darkened";
-    // The result stays three seconds from the end, which came after lit_until: the second look
-    // comes a second after the first, or two after lit_until if that is sooner, and counts only
-    // when it is done within those three seconds however slow the shots were.
-    pause_ms(int(std::clamp<int64_t>(lit_until + 2000 - now_ms(), 0, 1000)));
-    ASSERT_TRUE(shoot(run, "one-player result 2 s on", &still));
-    if (now_ms() < lit_until + 3000) {
+    // The result stays three seconds from the end, which came after lit_until: every look done
+    // within those three seconds, however slow the shots, must show it unchanged, and there must
+    // be one. A second look comes at most a second after the first.
+    int looks = 0;
+    for (int64_t from = now_ms(); now_ms() < lit_until + 3000 && now_ms() < from + 1000;) {
+        ASSERT_TRUE(shoot(run, "one-player result later", &still));
+        if (now_ms() >= lit_until + 3000) break;
+        looks++;
         EXPECT_LT(changed_share(result, still, 0, 0, 640, 480), 0.01) << "the result did not stay";
     }
-
+    EXPECT_GT(looks, 0) << "no second look at the result within its three seconds: the first "
+                           "look ended "
+                        << now_ms() - lit_until << " ms after the well was last seen lit";
     // Three seconds after the end, the name entry.
     Image dialog;
     ASSERT_TRUE(wait_for(run, offered_name_screen(1), &dialog));
@@ -147,7 +151,7 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     EXPECT_GT(distinct_colours(match, RIGHT_WELL_X, WELL_Y, 192, 384), 5) << "no right well";
     // The results show for 3 s: their texts are drawn for comparison before the match ends.
     const Screen tie = results_screen("TIE!", "TIE!");
-    shows(run.x.display, match, tie);
+    ASSERT_TRUE(prepare(tie));
     Image result;
     ASSERT_TRUE(leave_match(run, &result)) << "the match did not end on Escape";
     // The shot that saw the wells darken may have caught the frame half copied, before the
@@ -177,7 +181,7 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN, &match));
     // The results show for 3 s: their texts are drawn for comparison before the match ends.
     const Screen results = results_screen("WIN!", "LOSE");
-    shows(run.x.display, match, results);
+    ASSERT_TRUE(prepare(results));
     key_down(run.x.display, run.window, "Control_L");
     pause_ms(1000);
     key_up(run.x.display, run.window, "Control_L");
