@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shell.h"
+#include "system.h"
 
 // The common Xbox-style pad's axes as Linux's joystick API numbers them. The library numbers a
 // pad's axes stick by stick, axis by axis, in the device's own order, so these are its numbers
@@ -30,12 +31,7 @@ enum PadButton : uint8_t {
     PAD_START = 7
 };
 
-// Where the axes that move the cursor are, in the library's numbering (stick by stick, axis by
-// axis); -1 for one the pad lacks. Each system's driver builds the sticks its own way.
-struct PadLayout {
-    int8_t left_x, left_y; // the left stick
-    int8_t dpad_x, dpad_y; // the d-pad
-};
+// Where the axes that move the cursor are: PadLayout, in system.h.
 // The library's Linux driver pairs the kernel's axes into sticks in order: the PadAxis numbers.
 PadLayout linux_pad_layout(const JOYSTICK_INFO &info);
 // The library's DirectInput driver (and its WinMM one) makes X, Y and Z one stick, Z being both
@@ -43,8 +39,6 @@ PadLayout linux_pad_layout(const JOYSTICK_INFO &info);
 // sliders follow, and the POV hat, which is the d-pad, comes last, as a stick of two digital
 // axes at -128, 0 or 128.
 PadLayout windows_pad_layout(const JOYSTICK_INFO &info);
-// The layout of the system the game is built for (pads_linux.cpp, pads_windows.cpp).
-PadLayout system_pad_layout(const JOYSTICK_INFO &info);
 
 // Distance from its rest, on the library's scale of 127 from the centre to an end, beyond which
 // an axis counts as pushed: half the way to the end. Less is wobble.

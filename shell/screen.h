@@ -1,6 +1,7 @@
 // The screen behind the frame, private to the shell: where the 640x480 picture sits on a screen
-// of any size, and what each system does to put it there.
+// of any size, and the frame made for it.
 #pragma once
+#include "system.h"
 
 // How the frame sits on the screen: every pixel of it a scale x scale block, the block of its
 // top-left pixel at (left, top), black all round.
@@ -25,14 +26,5 @@ void make_frame();
 // it showed: the next show_frame copies the whole frame.
 void screen_came_back();
 
-// What differs by system: shell/screen_x11.cpp and shell/screen_windows.cpp.
-
-// The room a window may take on the desktop, its frame and title bar left out; false when the
-// system cannot say.
-bool window_room(int *width, int *height);
-// Around lines written straight into the screen through bmp_write_line: the rectangle written
-// reaches the display once, at the end, rather than line by line.
-void begin_screen_writes();
-void end_screen_writes(int x, int y, int width, int height);
-// Sends what was put on the screen on its way at once.
-void flush_screen();
+// What differs by system (the window's room, writing rows straight to the screen, sending them)
+// is in system.h.

@@ -10,6 +10,7 @@
 #include <allegro.h>
 
 #include "catalogue.h"
+#include "system.h" // file_to_disk, replace_file
 
 constexpr int TICKS_PER_SECOND = 60;
 constexpr int SCREEN_WIDTH = 640;  // pixels
@@ -105,9 +106,6 @@ void rest_unless_closed(int ms);
 // or a sentence saying what it could not do. Null while there is nothing to do.
 extern const char *(*before_fatal_exit)();
 
-// The services that differ by system and that the game's folders call; the others are in the
-// shell's private system.h. One file per concern per system, chosen by the build.
-
 // The picture every screen composes: 640x480, 16-bit colour (15-bit where the screen itself is
 // 640x480 at 15 bits), whatever the real screen is. Drawn into, and read back, in place of
 // `screen`; at 640x480 it is the screen itself.
@@ -116,41 +114,3 @@ extern BITMAP *frame;
 // sends it on its way at once; call it after every change to the frame that should show. Without
 // a display (unit tests) it does nothing.
 void show_frame();
-
-// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
-// false with errno set when it cannot.
-bool file_to_disk(FILE *file);
-// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
-// or the other whole, and makes the new name reach the disk; false with errno set when it cannot.
-bool replace_file(const char *from, const char *to);
-
-// The names a new file beside target may take, tried in the order of attempt (0 up to
-// NEW_FILE_ATTEMPTS - 1); each is unique to this process.
-constexpr int NEW_FILE_ATTEMPTS = 8;
-std::string new_file_name(const char *target, int attempt);
-// Makes a new file for writing beside target, under the first of its new names that is free:
-// never an existing file and never through a link, readable by its owner alone. *name gets the
-// name tried last; null with errno set when no file could be made.
-FILE *create_new_file(const char *target, std::string *name);
-// Removes the new files beside target that any program left (a save that died before it put its
-// file in place), links removed and never followed. Call it holding target's lock.
-void remove_new_files(const char *target);
-
-// Waits until this program alone holds the lock of target's table, which every program saving
-// beside target takes (the folder on Linux, target.lock on Windows). A handle for unlock_file, or
-// -1 with errno set when the lock cannot be had.
-intptr_t lock_file(const char *target);
-void unlock_file(intptr_t lock);
-
-// What read_regular_file found.
-enum FileRead {
-    FILE_READ,        // *text holds the whole file
-    FILE_MISSING,     // no file of that name
-    FILE_NOT_REGULAR, // a named pipe, a device: nothing that holds a file's bytes
-    FILE_TOO_LARGE,   // more bytes than the limit
-    FILE_UNREADABLE,  // a folder, no permission, or a read error
-};
-// Reads the whole file at path when it is a regular file of at most limit bytes, without ever
-// waiting on what it is not (a pipe with no writer, an endless device). *text is empty unless
-// the result is FILE_READ.
-FileRead read_regular_file(const char *path, size_t limit, std::string *text);

@@ -1,8 +1,15 @@
-// The system's services that only start-up and the shell use, private to the shell (and its
-// tests). Each concern has one file per system, chosen by the build: files_*.cpp, window_*.cpp,
-// pads_*.cpp. What the game's folders call (show_frame, file_to_disk, replace_file) is in shell.h.
+// Every function that differs by system, grouped by concern; each concern has one file per system,
+// chosen by the build: files_*.cpp, window_*.cpp, screen_*.cpp, pads_*.cpp. shell.h includes it
+// for the files' functions that the scores call (the new file, its lock, its reading and its
+// replacing); the rest only start-up and the shell call.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include <allegro.h>
+
+// Files: files_posix.cpp, files_windows.cpp.
 
 // The player's own file of the library's settings, where the library itself looks for one
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
@@ -29,6 +36,46 @@ std::string datafile_place();
 // %APPDATA%\StackSwap, made when missing.
 const char *enter_player_folder();
 
+// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
+// false with errno set when it cannot.
+bool file_to_disk(FILE *file);
+// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
+// or the other whole, and makes the new name reach the disk; false with errno set when it cannot.
+bool replace_file(const char *from, const char *to);
+
+// The names a new file beside target may take, tried in the order of attempt (0 up to
+// NEW_FILE_ATTEMPTS - 1); each is unique to this process.
+constexpr int NEW_FILE_ATTEMPTS = 8;
+std::string new_file_name(const char *target, int attempt);
+// Makes a new file for writing beside target, under the first of its new names that is free:
+// never an existing file and never through a link, readable by its owner alone. *name gets the
+// name tried last; null with errno set when no file could be made.
+FILE *create_new_file(const char *target, std::string *name);
+// Removes the new files beside target that any program left (a save that died before it put its
+// file in place), links removed and never followed. Call it holding target's lock.
+void remove_new_files(const char *target);
+
+// Waits until this program alone holds the lock of target's table, which every program saving
+// beside target takes (the folder on Linux, target.lock on Windows). A handle for unlock_file, or
+// -1 with errno set when the lock cannot be had.
+intptr_t lock_file(const char *target);
+void unlock_file(intptr_t lock);
+
+// What read_regular_file found.
+enum FileRead {
+    FILE_READ,        // *text holds the whole file
+    FILE_MISSING,     // no file of that name
+    FILE_NOT_REGULAR, // a named pipe, a device: nothing that holds a file's bytes
+    FILE_TOO_LARGE,   // more bytes than the limit
+    FILE_UNREADABLE,  // a folder, no permission, or a read error
+};
+// Reads the whole file at path when it is a regular file of at most limit bytes, without ever
+// waiting on what it is not (a pipe with no writer, an endless device). *text is empty unless
+// the result is FILE_READ.
+FileRead read_regular_file(const char *path, size_t limit, std::string *text);
+
+// Window: window_x11.cpp, window_windows.cpp.
+
 // Before allegro_init: the class and the icon the desktop knows the game's window by.
 void set_window_class_and_icon();
 // After the screen mode is set: the window's title and class also on the window that a
@@ -41,6 +88,29 @@ void hold_end_requests();
 // Has the system's requests to end the program set close_requested, as the close button does,
 // and lets through those held since the start.
 void catch_end_requests();
+
+// Screen: screen_x11.cpp, screen_windows.cpp.
+
+// The room a window may take on the desktop, its frame and title bar left out; false when the
+// system cannot say.
+bool window_room(int *width, int *height);
+// Around lines written straight into the screen through bmp_write_line: the rectangle written
+// reaches the display once, at the end, rather than line by line.
+void begin_screen_writes();
+void end_screen_writes(int x, int y, int width, int height);
+// Sends what was put on the screen on its way at once.
+void flush_screen();
+
+// Pads: pads_linux.cpp, pads_windows.cpp.
+
+// Where the axes that move the cursor are, in the library's numbering (stick by stick, axis by
+// axis); -1 for one the pad lacks. Each system's driver builds the sticks its own way.
+struct PadLayout {
+    int8_t left_x, left_y; // the left stick
+    int8_t dpad_x, dpad_y; // the d-pad
+};
+// The layout of the system the game is built for: linux_pad_layout or windows_pad_layout (pads.h).
+PadLayout system_pad_layout(const JOYSTICK_INFO &info);
 
 // False once the device of pad number pad is gone. The library's Linux driver keeps a pulled-out
 // pad's last state, so a control held at that moment would stay held; a pad found gone is read as
