@@ -7,17 +7,13 @@
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
+source .ci/setup.sh
+with_tests=ON
 if [ ! -d build ]; then
-    source .ci/setup.sh
-    with_tests=ON
     install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt
     build_game
 fi
-if [ ! -x build-asan/stackswap-solid ]; then
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON \
-        -DSTACKSWAP_ASSETS=OFF >/dev/null
-    cmake --build build-asan -j"$(nproc)" --target stackswap-solid
-fi
+[ -x build-asan/stackswap-solid ] || build_sanitized stackswap-solid
 
 busy=()
 for _ in 1 2; do

@@ -487,14 +487,21 @@ void leave_and_expect_status_0(GameRun *run) {
     EXPECT_EQ(run->game.status, 0);
 }
 
+void expect_message_then_status_1(const std::string &display, Process *game) {
+    if (!display.empty()) {
+        // The library's message box waits for its button; Return presses it.
+        EXPECT_TRUE(wait_for(display, MESSAGE_BOX_SCREEN));
+        unsigned long box = find_window(display, MESSAGE_BOX_SCREEN.window_class, 0);
+        if (box) send_key(display, box, "Return");
+    }
+    ASSERT_TRUE(wait_exit(game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the message; its threads:\n"
+        << thread_stacks(game->pid);
+    EXPECT_EQ(game->status, 1);
+}
+
 void expect_message_then_status_1(GameRun *run) {
-    EXPECT_TRUE(wait_for(run->x.display, MESSAGE_BOX_SCREEN));
-    unsigned long box = find_window(run->x.display, MESSAGE_BOX_SCREEN.window_class, 0);
-    if (box) send_key(run->x.display, box, "Return");
-    ASSERT_TRUE(wait_exit(&run->game, EXIT_DEADLINE_MS))
-        << "still running after the message; its threads:\n"
-        << thread_stacks(run->game.pid);
-    EXPECT_EQ(run->game.status, 1);
+    expect_message_then_status_1(run->x.display, &run->game);
 }
 
 void reach_name_entry(GameRun &run) {

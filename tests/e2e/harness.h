@@ -196,10 +196,6 @@ void take_offered_names(GameRun &run, int players);
 // did not: call it in ASSERT_NO_FATAL_FAILURE.
 void type_name(GameRun &run, const std::string &offered, const std::string &name);
 
-// Entries of blocks.dat that the tests look at, under the names the tests first used.
-constexpr int TITLE_ENTRY = TITLE_BMP;
-constexpr int TEXT_FONT_ENTRY = TEXT_FONT;
-constexpr int HEADING_FONT_ENTRY = HEADING_FONT;
 // The file the game writes on first start: ten rows of "Quorvandel" with 0.
 std::string default_scores();
 // One row of the saved table, as its two lines.
@@ -226,7 +222,9 @@ ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bo
 // status 0 (within 30 s: it saves the table, and a busy machine slows that).
 void leave_and_expect_status_0(GameRun *run);
 
-// The game gives up: its message box shows, is dismissed, and the program ends with status 1.
+// The game gives up: its message box shows on display, is dismissed, and the program ends with
+// status 1. With no display (empty) there is no box to dismiss.
+void expect_message_then_status_1(const std::string &display, Process *game);
 void expect_message_then_status_1(GameRun *run);
 
 // From the title: a one-player match, ended with Escape, then the name entry with "Player 1"

@@ -89,17 +89,8 @@ TEST_P(Startup, RefusesToStartWithAMessageAndLeavesScoresAlone) {
         // The folder's own blocks.dat, named in place of the build's.
         ASSERT_TRUE(run_program(&game, program(), folder, start.display ? x.display : "",
                                 {"STACKSWAP_BLOCKS_DAT=blocks.dat"}));
-        if (start.display) {
-            // The library's message box waits for its button; Return presses it.
-            unsigned long box = find_window(x.display, "xmessage", 15000);
-            EXPECT_NE(box, 0u) << "no message box appeared";
-            if (box) send_key(x.display, box, "Return");
-        }
-        if (!wait_exit(&game, EXIT_DEADLINE_MS)) {
-            kill_program(&game);
-            ADD_FAILURE() << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the message";
-        }
-        EXPECT_EQ(game.status, 1);
+        ASSERT_NO_FATAL_FAILURE(
+            expect_message_then_status_1(start.display ? x.display : "", &game));
         EXPECT_NE(read_file(game.stderr_path).find(start.message), std::string::npos)
             << "standard error: " << read_file(game.stderr_path);
         EXPECT_EQ(read_file(folder + "/scores"), OLD_SCORES);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/read_file.h"
+
 // What one child gets. Descriptors of -1 mean /dev/null.
 struct Spawn {
     std::vector<std::string> argv;        // argv[0] is searched on PATH unless it holds a '/'
@@ -90,7 +92,6 @@ void make_folders(const std::string &path);
 void empty_folder(const std::string &path);
 // Copies a file; false when it cannot.
 bool copy_file(const std::string &from, const std::string &to);
-std::string read_file(const std::string &path);
 bool write_file(const std::string &path, const std::string &content);
 bool file_exists(const std::string &path);
 // The lines of a text, without their line ends; a last line without one counts too.

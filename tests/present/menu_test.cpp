@@ -38,12 +38,8 @@ void watch_menu() {
 // Each test runs in a fresh empty folder: a match ends in the name entry, which saves "scores".
 class Menu : public testing::Test {
   protected:
+    FreshWorkingFolder working; // made before SetUp, removed after TearDown
     void SetUp() override {
-        char name[] = "/tmp/menu_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
         make_test_chain_images();
         solid_mode();
         clear_bitmap(screen);
@@ -53,14 +49,11 @@ class Menu : public testing::Test {
         before_key_wait = watch_menu;
     }
     void TearDown() override {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
         before_key_wait = feed_key;
         close_requested = false;
         script_keys({});
         solid_mode();
     }
-    std::filesystem::path folder, previous;
 };
 
 int press(int scancode) {

@@ -139,12 +139,8 @@ namespace fs = std::filesystem;
 // Every test runs in a fresh empty folder, since an entered name is saved to "scores" at once.
 class ScoreScreens : public testing::Test {
   protected:
+    FreshWorkingFolder working; // made before SetUp, removed after TearDown
     void SetUp() override {
-        char name[] = "/tmp/score_screens_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = fs::current_path();
-        fs::current_path(folder);
         first_wait_screen = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
         before = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
         saved_hook = before_key_wait;
@@ -157,8 +153,6 @@ class ScoreScreens : public testing::Test {
         blit(screen, before, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
         before_key_wait = saved_hook;
         close_requested = false;
         destroy_bitmap(first_wait_screen);
@@ -171,7 +165,6 @@ class ScoreScreens : public testing::Test {
     }
     BITMAP *before;
     void (*saved_hook)();
-    fs::path folder, previous;
 };
 
 struct Qualifying {

@@ -52,24 +52,17 @@ static const std::vector<std::string> ONLY_SCORES = {"scores"};
 // no save hook.
 class ScoresFile : public testing::Test {
   protected:
+    FreshWorkingFolder working; // made before SetUp, removed after TearDown
     void SetUp() override {
-        char name[] = "/tmp/scores_test_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = fs::current_path();
-        fs::current_path(folder);
         score_table = {};
         unsaved_scores.clear();
         after_scores_file_made = nullptr;
         after_scores_written = nullptr;
     }
     void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
         after_scores_file_made = nullptr;
         after_scores_written = nullptr;
     }
-    fs::path folder, previous;
 };
 
 TEST_F(ScoresFile, FirstStartWritesTheDefaultFileAndLoadsIt) {
@@ -225,12 +218,12 @@ TEST_F(ScoresFile, ASaveCutShortBeforeTheRenameLeavesTheOldFileWhole) {
 }
 
 TEST_F(ScoresFile, ASaveIntoAFolderThatIsGoneFailsWithItsReason) {
-    const fs::path gone = folder / "gone";
+    const fs::path gone = working.folder / "gone";
     fs::create_directory(gone);
     fs::current_path(gone);
     fs::remove(gone);
     const char *failure = save_scores();
-    fs::current_path(folder);
+    fs::current_path(working.folder);
     ASSERT_NE(failure, nullptr);
     EXPECT_NE(strstr(failure, ("\"" + new_file_name("scores", 0) + "\"").c_str()), nullptr)
         << failure;

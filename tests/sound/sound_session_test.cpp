@@ -111,12 +111,7 @@ constexpr double TARGET_LUFS = -23, TARGET_TOLERANCE_LU = 2, PIECES_APART_LU = 2
 constexpr double TRUE_PEAK_LIMIT_DBTP = -1;
 
 // The match reads held keys once a tick: a key is held for a few ticks, then let go.
-void press_in_match(const std::string &display, unsigned long window, const char *key) {
-    key_down(display, window, key);
-    pause_ms(70);
-    key_up(display, window, key);
-    pause_ms(70);
-}
+constexpr int HELD_MS = 70;
 
 // Left minus right: what was panned to one side, with most of the centred music gone.
 std::vector<float> side_difference(const Recording &recording) {
@@ -184,18 +179,18 @@ void record_session(const Templates &templates, Session *session) {
     // step down puts it on the top row of blocks; then it sweeps the rows, swapping at every
     // place on the way. A block moved along a row passes many neighbours, so a line of three
     // forms within a few dozen swaps; the recording, read as it grows, says when.
-    press_in_match(x.display, window, "Down");
+    hold(run, "Down", HELD_MS, HELD_MS);
     Match &clear = session->swap_clear;
     int64_t swap_deadline = now_ms() + 60000;
     bool rightwards = true;
     int column = 2; // the cursor's left cell
     while (now_ms() < swap_deadline && clear.correlation < 0.6) {
-        press_in_match(x.display, window, "Shift_R");
+        hold(run, "Shift_R", HELD_MS, HELD_MS);
         if ((rightwards && column == 4) || (!rightwards && column == 0)) {
             rightwards = !rightwards;
-            press_in_match(x.display, window, "Down");
+            hold(run, "Down", HELD_MS, HELD_MS);
         } else {
-            press_in_match(x.display, window, rightwards ? "Right" : "Left");
+            hold(run, rightwards ? "Right" : "Left", HELD_MS, HELD_MS);
             column += rightwards ? 1 : -1;
         }
         if (load_recording(stage.output, &recording)) {

@@ -1,6 +1,8 @@
 // The display-less library and the test catalogue.
 #include "test_allegro.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -187,9 +189,15 @@ void start_test_allegro() {
     before_key_wait = feed_scripted_key;
 }
 
-std::string read_file(const char *path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+FreshWorkingFolder::FreshWorkingFolder() {
+    char name[] = "/tmp/stackswap_test_XXXXXX";
+    if (!mkdtemp(name)) ADD_FAILURE() << "cannot make a folder in /tmp";
+    folder = name;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+}
+
+FreshWorkingFolder::~FreshWorkingFolder() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
 }

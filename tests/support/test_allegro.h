@@ -5,6 +5,9 @@
 #pragma once
 #include <allegro.h>
 
+#include "support/read_file.h"
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,5 +51,11 @@ struct PlayedSound {
 };
 extern std::vector<PlayedSound> played_sounds;
 
-// The whole content of a file, byte for byte; empty when it cannot be read.
-std::string read_file(const char *path);
+// A fresh empty folder under /tmp, the working folder for as long as this lives: for the tests of
+// what the game writes in its working folder ("scores"). Then the working folder is the one
+// before again, and the fresh one is removed.
+struct FreshWorkingFolder {
+    FreshWorkingFolder();
+    ~FreshWorkingFolder();
+    std::filesystem::path folder, previous;
+};

@@ -19,7 +19,7 @@ seconds_since() { echo $(($(date +%s) - $1)); }
 
 ./package-windows.sh
 packaged=$(date +%s)
-version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(game_version)
 [ "${STACKSWAP_NATIVE_BUILT:-0}" = 1 ] ||
     cmake --build build -j"$(nproc)" --target wine_session_test wine_stress_test >/dev/null
 

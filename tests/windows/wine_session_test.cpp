@@ -359,7 +359,7 @@ TEST(WineFullScreen, TheTitleAt2xInTheMiddleOfA1920x1080Screen) {
     ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
     ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
     Image picture;
-    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &picture));
+    ASSERT_TRUE(reference_picture(TITLE_BMP, &picture));
     Process game;
     ASSERT_TRUE(run_program(&game, std::vector<std::string>{"wine", game_dir() + "/stackswap.exe"},
                             fresh_folder("elsewhere"), desktop.display, {"WINEPREFIX=" + prefix}));

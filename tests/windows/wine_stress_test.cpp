@@ -193,7 +193,7 @@ Outcome one_start(const std::string &program, int focus_ms, int number, const Im
 TEST(WineStress, EveryStartReachesTheMenuAndEveryExitEndsWithStatus0) {
     const std::string program = "stackswap-solid";
     Image title, menu_text;
-    ASSERT_TRUE(reference_picture(TITLE_ENTRY, &title));
+    ASSERT_TRUE(reference_picture(TITLE_BMP, &title));
     ASSERT_TRUE(reference_text(-1, 136, 350, "[1] One Player Game", false, &menu_text));
     int good = 0, starts = 0;
     for (int focus_ms = 1000; focus_ms <= 12000; focus_ms += 1000) {
