@@ -14,7 +14,7 @@ source .ci/setup.sh
 
 install_missing .ci/packages-game.txt .ci/packages-windows.txt
 
-version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(game_version)
 work="$top/build-windows"
 toolchain="$top/install/windows/toolchain-x86_64-w64-mingw32.cmake"
 # A dependency built from its source, as an installed package is: shared by every checkout.

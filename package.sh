@@ -8,7 +8,7 @@ source .ci/setup.sh
 
 install_missing .ci/packages-game.txt .ci/packages-package.txt
 
-version=$(sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(game_version)
 logged=$(dpkg-parsechangelog -S Version)
 if [ "$version" != "$logged" ]; then
     echo "package.sh: the game is at version $version but debian/changelog at $logged; add a changelog entry for $version." >&2

@@ -56,8 +56,7 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || form
 step "the unit tests and stackswap-solid with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
 # of the whole-program tests.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON -DSTACKSWAP_ASSETS=OFF >/dev/null
-cmake --build build-asan -j"$(nproc)" --target unit_tests stackswap-solid
+build_sanitized unit_tests stackswap-solid
 
 step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # At a lower priority than the Windows stage, whose Wine programs must keep their time.

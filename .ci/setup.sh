@@ -1,5 +1,7 @@
-# Sourced by the scripts at the top (play.sh, test.sh, ...) and some under tests/: installs the
-# missing Debian packages of the lists given as arguments, then configures and builds in build/.
+# Sourced by the scripts that build or install (play.sh, test.sh, bench.sh, fuzz.sh, package.sh,
+# package-windows.sh, tests/windows/run.sh, tests/under-load.sh, tests/package/apt_lock_test.sh):
+# installs the missing Debian packages of the lists given as arguments, builds in build/, and
+# says the game's version.
 install_missing() {
     local wanted=() missing=() p
     for list in "$@"; do
@@ -62,4 +64,15 @@ build_game() {
     else
         cmake --build build -j"$(nproc)"
     fi
+}
+
+# The game's version, as CMakeLists.txt's project() line gives it.
+game_version() { sed -n 's/^project(StackSwap VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }
+
+# Builds the targets named in build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer,
+# without the asset generator, which this tree does not need.
+build_sanitized() {
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTACKSWAP_SANITIZE=ON \
+        -DSTACKSWAP_ASSETS=OFF >/dev/null
+    cmake --build build-asan -j"$(nproc)" --target "$@"
 }
