@@ -9,7 +9,7 @@
 // What one call of menu_and_match owns.
 struct MatchRound {
     BITMAP *back_buffer;      // the frame being composed; the wells' views live in it
-    BITMAP *match_background; // stretched picture, scan lines and frames
+    BITMAP *match_background; // stretched picture, scan lines and borders
     BITMAP *menu_background;  // stretched picture behind the menu
     uint32_t ticks_done;      // logic ticks run, on the scale of tick_count
 };
@@ -22,7 +22,7 @@ void release_screens(MatchRound *round);
 // Waits for menu keys; the number of players of the chosen match, or 0 to leave.
 uint8_t run_menu();
 
-// Players, wells, frames, music and the clock for a match of count players.
+// Players, wells, borders, music and the clock for a match of count players.
 void start_match(MatchRound *round, uint8_t count);
 
 // One logic step's end: the clock runs down and its sounds play. A top-out stops the clock.

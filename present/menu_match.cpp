@@ -13,7 +13,7 @@ constexpr int RECORDED_SPEED = 1000;   // play_sample frequency of a sample's ow
 constexpr int32_t WARNING_TICKS = 900; // 15 seconds left
 constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
 constexpr int RESULTS_PAUSE = 3000;    // milliseconds
-constexpr int16_t FRAME_MARGIN = 4;    // pixels of frame around a well
+constexpr int16_t BORDER_MARGIN = 4;   // pixels of border around a well
 
 struct MenuLine {
     const char *text;
@@ -49,8 +49,8 @@ void prepare_screens(MatchRound *round) {
         line(round->match_background, 0, y, SCREEN_WIDTH - 1, y, black);
     blit(round->menu_background, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     show_frame();
-    draw_frame(round->match_background, CLOCK_FRAME.x, CLOCK_FRAME.y, CLOCK_FRAME.width,
-               CLOCK_FRAME.height);
+    draw_frame(round->match_background, CLOCK_BORDER.x, CLOCK_BORDER.y, CLOCK_BORDER.width,
+               CLOCK_BORDER.height);
 }
 
 void release_screens(MatchRound *round) {
@@ -92,8 +92,8 @@ void start_match(MatchRound *round, uint8_t count) {
     create_players(count);
     for (uint8_t i = 0; i < count; i++) {
         place_well(i, round->back_buffer, WELL_LEFT[i], WELL_TOP);
-        draw_frame(round->match_background, WELL_LEFT[i] - FRAME_MARGIN, WELL_TOP - FRAME_MARGIN,
-                   WELL_WIDTH + 2 * FRAME_MARGIN, WELL_HEIGHT + 2 * FRAME_MARGIN);
+        draw_frame(round->match_background, WELL_LEFT[i] - BORDER_MARGIN, WELL_TOP - BORDER_MARGIN,
+                   WELL_WIDTH + 2 * BORDER_MARGIN, WELL_HEIGHT + 2 * BORDER_MARGIN);
     }
     blit(round->match_background, round->back_buffer, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     // Popups left over from the last match would rise over wells that are not there.

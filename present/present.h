@@ -25,8 +25,8 @@ constexpr int16_t LEFT_SCORE_X = WELL_LEFT[0];                 // player 1's sco
 constexpr int16_t RIGHT_SCORE_END = WELL_LEFT[1] + WELL_WIDTH; // player 2's score ends here
 constexpr ScreenBox LEFT_SCORE_BOX = {LEFT_SCORE_X, 14, 100, 24};
 constexpr ScreenBox RIGHT_SCORE_BOX = {RIGHT_SCORE_END - 100, 14, 100, 24};
-constexpr ScreenBox CLOCK_FRAME = {280, 124, 80, 40}; // drawn on the match background
-constexpr ScreenBox CLOCK_BOX = {290, 130, 60, 25};   // inside the frame
+constexpr ScreenBox CLOCK_BORDER = {280, 124, 80, 40}; // drawn on the match background
+constexpr ScreenBox CLOCK_BOX = {290, 130, 60, 25};    // inside the border
 // The clock's text is centred in its box, at the box's top.
 constexpr int16_t CLOCK_CENTRE = CLOCK_BOX.x + CLOCK_BOX.width / 2;
 constexpr int16_t CLOCK_TOP = CLOCK_BOX.y;
@@ -34,7 +34,8 @@ constexpr int16_t CLOCK_TOP = CLOCK_BOX.y;
 // Shows the menu and plays one match; false when the player leaves from the menu.
 bool menu_and_match();
 
-// Bevelled half-transparent frame; leaves the blender at alpha 128 and the mode translucent.
+// A bevelled half-transparent border round the box ("frame" in its name is the border, not the
+// picture); leaves the blender at alpha 128 and the mode translucent.
 void draw_frame(BITMAP *bitmap, int16_t x, int16_t y, int16_t width, int16_t height);
 
 void draw_wells();
