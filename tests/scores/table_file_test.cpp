@@ -391,7 +391,7 @@ TEST_F(ScoresFile, ALinkPlantedAtANewFileNameIsNeverWrittenThrough) {
     for (int attempt = 0; attempt < NEW_FILE_ATTEMPTS; attempt++)
         names.push_back(new_file_name("scores", attempt));
     for (const std::string &name : names)
-        fs::create_symlink(folder / "elsewhere", name);
+        fs::create_symlink(working.folder / "elsewhere", name);
     insert_score(0, "Ann", 120);
     ASSERT_EQ(save_scores(), nullptr);
     EXPECT_EQ(read_file("elsewhere"), precious);
