@@ -68,7 +68,8 @@ static bool open_desktop_screen() {
     int depth = desktop_color_depth();
     // At 8 bits the library's driver converts anyway; it does that best from 16.
     if (depth != 15 && depth != 16 && depth != 24 && depth != 32) depth = 16;
-    if (window_chosen(width, height, depth)) {
+    bool window = window_chosen(width, height, depth);
+    if (window) {
         int room_width = width, room_height = height;
         if (!window_room(&room_width, &room_height)) return false;
         Placement fit = place_frame(room_width, room_height);
@@ -77,6 +78,9 @@ static bool open_desktop_screen() {
         height = SCREEN_HEIGHT * fit.scale;
     }
     set_color_depth(depth);
+    // A full-screen driver the player's settings name is theirs to have.
+    if (!window && !configured_driver("gfx_card", width, height, depth))
+        return open_full_screen(width, height);
     return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
 }
 

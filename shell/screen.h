@@ -26,5 +26,5 @@ void make_frame();
 // it showed: the next show_frame copies the whole frame.
 void screen_came_back();
 
-// What differs by system (the window's room, writing rows straight to the screen, sending them)
-// is in system.h.
+// What differs by system (full screen, the window's room, writing rows straight to the screen,
+// sending them) is in system.h.

@@ -6,6 +6,11 @@
 
 #include "screen.h"
 
+// The library's DirectX full-screen driver, at the mode the desktop is in already.
+bool open_full_screen(int width, int height) {
+    return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
+}
+
 bool window_room(int *width, int *height) {
     RECT area;
     if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0)) return false;

@@ -1,10 +1,14 @@
-// The screen under X11: the desktop's work area for the window, and the library's X driver told
-// once about lines written straight into its picture, then sent on its way.
+// The screen under X11: full screen as a window the window manager keeps over the whole screen,
+// the desktop's work area for the window, and the library's X driver told once about lines
+// written straight into its picture, then sent on its way.
 #include <allegro.h>
 // After allegro.h, which it needs.
 #include <xalleg.h>
 
 #include <X11/Xatom.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include "screen.h"
 
@@ -37,6 +41,77 @@ static bool work_area(int *width, int *height) {
     }
     if (data) XFree(data);
     return found;
+}
+
+static Atom atom(const char *name) { return XInternAtom(_xwin.display, name, False); }
+
+// The X server's time now: the time of a change to a property of a window of our own, which
+// nobody else reads. The library's thread takes the events of its windows, not of this one.
+static Time server_time() {
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    Window clock = XCreateWindow(_xwin.display, DefaultRootWindow(_xwin.display), 0, 0, 1, 1, 0, 0,
+                                 InputOnly, CopyFromParent, CWEventMask, &attributes);
+    Atom name = atom("WM_NAME");
+    XChangeProperty(_xwin.display, clock, name, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(_xwin.display, clock, PropertyChangeMask, &event);
+    XDestroyWindow(_xwin.display, clock);
+    return event.xproperty.time;
+}
+
+// The time of the click or key that started the game, where the desktop's start-up notification
+// gave one ("..._TIME<time>" in DESKTOP_STARTUP_ID); 0 otherwise.
+static Time launch_time() {
+    const char *id = getenv("DESKTOP_STARTUP_ID");
+    const char *at = id ? strstr(id, "_TIME") : nullptr;
+    return at ? strtoul(at + 5, nullptr, 10) : 0;
+}
+
+// Full screen is the library's windowed driver at the screen's size, its window asking the
+// window manager to keep it over everything (_NET_WM_STATE_FULLSCREEN). The library's own
+// full-screen driver bypasses the window manager (override-redirect) and grabs the keyboard in X,
+// which a Wayland compositor running X programs does not honour: the keys went to the window
+// behind. Without a window manager the window is simply the screen's size at (0, 0). The mode
+// stays as it is and the library's blank cursor hides the pointer over the window.
+bool open_full_screen(int width, int height) {
+    if (!_xwin.display || _xwin.wm_window == None)
+        return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
+    Window window = _xwin.wm_window;
+    Time launched = launch_time();
+    XLOCK();
+    // Read as the window maps, so it never shows framed first.
+    Atom state = atom("_NET_WM_STATE_FULLSCREEN");
+    XChangeProperty(_xwin.display, window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&state), 1);
+    if (const char *id = getenv("DESKTOP_STARTUP_ID"))
+        XChangeProperty(_xwin.display, window, atom("_NET_STARTUP_ID"), atom("UTF8_STRING"), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(id),
+                        int(strlen(id)));
+    if (launched) {
+        long user_time = long(launched);
+        XChangeProperty(_xwin.display, window, atom("_NET_WM_USER_TIME"), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char *>(&user_time), 1);
+    }
+    XUNLOCK();
+    if (set_gfx_mode(GFX_XWINDOWS, width, height, 0, 0) != 0) return false;
+
+    // Mapping a window need not give it the keyboard: a desktop's guard against windows that
+    // steal the focus may leave it behind the window the player was in. The player asked for
+    // the game, so it asks for the focus as an application does, at the time of that request.
+    XLOCK();
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 1; // from an application
+    request.xclient.data.l[1] = long(launched ? launched : server_time());
+    XSendEvent(_xwin.display, DefaultRootWindow(_xwin.display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(_xwin.display);
+    XUNLOCK();
+    return true;
 }
 
 bool window_room(int *width, int *height) {

@@ -98,7 +98,7 @@ void start_up() {
     srand(time(nullptr));
 
     open_screen();
-    name_full_screen_window();
+    label_windows();
     set_close_button_callback(close_button_pressed);
     catch_end_requests();
 

@@ -78,9 +78,9 @@ FileRead read_regular_file(const char *path, size_t limit, std::string *text);
 
 // Before allegro_init: the class and the icon the desktop knows the game's window by.
 void set_window_class_and_icon();
-// After the screen mode is set: the window's title and class also on the window that a
-// full-screen driver made for itself.
-void name_full_screen_window();
+// After the screen mode is set: the icon as today's docks read it, and the window's title and
+// class also on a window that a full-screen driver made for itself.
+void label_windows();
 
 // First thing at start-up, before the library starts: the system's requests to end the program
 // wait until catch_end_requests lets them through to the game's own handler.
@@ -91,6 +91,9 @@ void catch_end_requests();
 
 // Screen: screen_x11.cpp, screen_windows.cpp.
 
+// Full screen at the desktop's size, width x height, the system's own way; false when the
+// library cannot make it.
+bool open_full_screen(int width, int height);
 // The room a window may take on the desktop, its frame and title bar left out; false when the
 // system cannot say.
 bool window_room(int *width, int *height);

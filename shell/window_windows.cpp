@@ -5,7 +5,7 @@
 
 void set_window_class_and_icon() {}
 
-void name_full_screen_window() {}
+void label_windows() {}
 
 void hold_end_requests() {}
 

@@ -4,9 +4,16 @@
 // After allegro.h, which it needs.
 #include <xalleg.h>
 
+#include <X11/Xatom.h>
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "shell.h"
 #include "system.h"
@@ -22,13 +29,52 @@ void set_window_class_and_icon() {
     if (window_icon) allegro_icon = const_cast<char **>(window_icon);
 }
 
-void name_full_screen_window() {
-    // The full-screen driver shows the picture in an unmanaged window of its own, with neither.
-    if (_xwin.display == nullptr || _xwin.fs_window == None) return;
+// The XPM picture as _NET_WM_ICON holds it: width, height, then each pixel as 0xAARRGGBB, one a
+// long (as Xlib hands 32-bit items). Empty when the picture is not the generator's plain kind:
+// "W H COLOURS CHARS", then "CODE c #RRGGBB" or "CODE c None" for each colour, then the rows.
+static std::vector<long> icon_argb(const char *const *xpm) {
+    int width, height, colours, chars;
+    if (sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &chars) != 4 || width <= 0 ||
+        height <= 0 || colours <= 0 || chars <= 0 || chars > 4)
+        return {};
+    std::map<std::string, long> colour_of;
+    for (int i = 0; i < colours; i++) {
+        const char *line = xpm[1 + i];
+        if (strlen(line) < size_t(chars) + 4) return {};
+        const char *value = line + chars + 3; // past the code and " c "
+        colour_of[std::string(line, chars)] =
+            value[0] == '#' ? long(0xff000000ul | strtoul(value + 1, nullptr, 16)) : 0;
+    }
+    std::vector<long> argb = {width, height};
+    for (int y = 0; y < height; y++) {
+        const char *row = xpm[1 + colours + y];
+        if (strlen(row) < size_t(width) * chars) return {};
+        for (int x = 0; x < width; x++) {
+            auto found = colour_of.find(std::string(row + x * chars, chars));
+            argb.push_back(found == colour_of.end() ? 0 : found->second);
+        }
+    }
+    return argb;
+}
+
+void label_windows() {
+    if (_xwin.display == nullptr) return;
     XLOCK();
-    XStoreName(_xwin.display, _xwin.fs_window, _xwin.window_title);
-    XClassHint hint = {_xwin.application_name, _xwin.application_class};
-    XSetClassHint(_xwin.display, _xwin.fs_window, &hint);
+    // Docks and task bars of today (those of Wayland desktops among them) read the icon from
+    // _NET_WM_ICON; the library sets only the older pixmap of the window's hints.
+    std::vector<long> icon = window_icon ? icon_argb(window_icon) : std::vector<long>();
+    if (!icon.empty() && _xwin.wm_window != None)
+        XChangeProperty(_xwin.display, _xwin.wm_window,
+                        XInternAtom(_xwin.display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char *>(icon.data()),
+                        int(icon.size()));
+    // The library's own full-screen driver, where the player's settings name it, shows the
+    // picture in an unmanaged window of its own, with neither title nor class.
+    if (_xwin.fs_window != None) {
+        XStoreName(_xwin.display, _xwin.fs_window, _xwin.window_title);
+        XClassHint hint = {_xwin.application_name, _xwin.application_class};
+        XSetClassHint(_xwin.display, _xwin.fs_window, &hint);
+    }
     XUNLOCK();
 }
 
