@@ -104,8 +104,13 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
     ASSERT_NO_FATAL_FAILURE(expect_the_games_icon(x.display, window));
     int left, top;
     if (c.full_screen) {
-        EXPECT_FALSE(own.viewable) << "the managed window is shown beside the full screen";
-        EXPECT_TRUE(picture.override_redirect);
+        // The window manager's own window over the whole screen: none here, so the window
+        // itself is there at the screen's size.
+        EXPECT_EQ(shown, window) << "the picture is in a window beside the managed one";
+        EXPECT_TRUE(own.viewable) << "the managed window is not shown";
+        EXPECT_FALSE(own.override_redirect);
+        EXPECT_EQ(own.x, 0);
+        EXPECT_EQ(own.y, 0);
         EXPECT_EQ(picture.width, DESKTOP_WIDTH);
         EXPECT_EQ(picture.height, DESKTOP_HEIGHT);
         // The full-screen window says who it is too.
