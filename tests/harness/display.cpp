@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include "processes.h"
+#include "routes.h"
 
 extern char **environ;
 
@@ -216,12 +217,16 @@ static bool send_key_events(const std::string &display, unsigned long window,
 }
 
 bool send_key(const std::string &display, unsigned long window, const std::string &key) {
+    if (const DisplayRoute *route = display_route(display))
+        return route->key(key, true) && route->key(key, false);
     return send_key_events(display, window, key, true, true);
 }
 bool key_down(const std::string &display, unsigned long window, const std::string &key) {
+    if (const DisplayRoute *route = display_route(display)) return route->key(key, true);
     return send_key_events(display, window, key, true, false);
 }
 bool key_up(const std::string &display, unsigned long window, const std::string &key) {
+    if (const DisplayRoute *route = display_route(display)) return route->key(key, false);
     return send_key_events(display, window, key, false, true);
 }
 

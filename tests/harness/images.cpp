@@ -13,6 +13,7 @@
 
 #include "pixel_channel.h"
 #include "processes.h"
+#include "routes.h"
 
 // ImageMagick's own convert, not whatever else a PATH may put first under that name.
 static std::string convert_tool() {
@@ -72,6 +73,7 @@ static int ignore_x_error(Display *, XErrorEvent *) { return 0; }
 // The root window in one request: milliseconds, where xwd and three ImageMagick runs took half a
 // second, and several under load, which a test waiting on the screen spent late.
 bool grab_screen(const std::string &display, Image *image) {
+    if (const DisplayRoute *route = display_route(display)) return route->grab(image);
     XSetErrorHandler(ignore_x_error);
     Display *x = XOpenDisplay(display.c_str());
     if (!x) return false;

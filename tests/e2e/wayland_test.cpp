@@ -1,0 +1,135 @@
+// The game on a Wayland desktop (sway, headless, 1920x1080), played through the compositor's
+// own keyboard input as a player's keyboard reaches it, not through XTEST, which goes past the
+// compositor to whatever X window holds X's focus. Full screen and the window, each started as a
+// player starts it: with no window focused, from a focused Wayland terminal (which must receive
+// none of the keys), and while another X program has the focus. Each plays a whole session.
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "wayland_desktop.h"
+
+namespace {
+
+constexpr int WIDTH = 1920, HEIGHT = 1080; // pixels
+
+enum Start { NOTHING_FOCUSED, FROM_A_TERMINAL, AFTER_AN_X_PROGRAM };
+
+struct DesktopCase {
+    const char *name;
+    Start start;
+    bool window; // the player's settings ask for the library's windowed driver
+};
+
+const DesktopCase CASES[] = {
+    {"FullScreenWithNothingFocused", NOTHING_FOCUSED, false},
+    {"FullScreenFromAWaylandTerminal", FROM_A_TERMINAL, false},
+    {"FullScreenAfterAnXProgram", AFTER_AN_X_PROGRAM, false},
+    {"WindowFromAWaylandTerminal", FROM_A_TERMINAL, true},
+};
+
+void PrintTo(const DesktopCase &c, std::ostream *out) { *out << c.name; }
+
+struct Sway : E2e, testing::WithParamInterface<DesktopCase> {
+    WaylandDesktop desktop;
+    void SetUp() override {
+        std::string why = sway_unavailable();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        E2e::TearDown();
+        stop_desktop(&desktop);
+    }
+};
+
+// The menu as the screen shows it: every game pixel a one-coloured square, full screen nothing
+// lit round the picture; a fatal failure otherwise.
+void expect_sharp_menu(GameRun &run, bool whole_screen) {
+    Image shot;
+    ASSERT_TRUE(grab_screen(run.x.display, &shot));
+    ASSERT_EQ(shot.width, WIDTH);
+    ScaledPicture s = shrink_picture(shot, run.scale, run.left, run.top, whole_screen);
+    EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as " << run.scale << "x" << run.scale
+                                 << " squares of one colour";
+    if (whole_screen) {
+        EXPECT_EQ(s.lit_outside, 0) << "something drawn round the picture";
+    }
+}
+
+TEST_P(Sway, KeysFromTheCompositorPlayAWholeSession) {
+    const DesktopCase &c = GetParam();
+    std::string why;
+    ASSERT_TRUE(start_sway(&desktop, WIDTH, HEIGHT, &why)) << why;
+
+    Process other;
+    std::string typed = test_folder() + "/typed-in-the-terminal";
+    if (c.start == FROM_A_TERMINAL) {
+        // Raw, so every key that reaches the terminal lands in the file at once.
+        ASSERT_TRUE(write_file(typed, ""));
+        std::vector<std::string> env = wayland_environment(desktop);
+        env.push_back("HOME=" + fresh_folder("terminal-home"));
+        ASSERT_TRUE(run_program(
+            &other,
+            {"foot", "--title=terminal", "sh", "-c", "stty raw -echo; exec cat >> '" + typed + "'"},
+            fresh_folder("terminal"), "", env));
+        ASSERT_TRUE(wait_for_focus(desktop, "terminal"))
+            << focused_title(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+    } else if (c.start == AFTER_AN_X_PROGRAM) {
+        // One that takes the keyboard (xclock, say, does not).
+        ASSERT_TRUE(run_program(&other, {"xmessage", "-title", "message", "An X program"},
+                                fresh_folder("message"), desktop.display));
+        ASSERT_TRUE(wait_for_focus(desktop, "message"))
+            << focused_title(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+    }
+
+    GameRun run;
+    run.x.display = desktop.display;
+    std::string home = fresh_folder("home");
+    if (c.window) {
+        ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
+    }
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
+                            desktop.display, {"HOME=" + home, "ALLEGRO="}));
+    // What sway says; the session below shows whether the keys do reach the game.
+    EXPECT_TRUE(wait_for_focus(desktop, "StackSwap"))
+        << "sway never gave the game the keyboard; " << focused_title(desktop) << " had it; "
+        << read_file(run.game.stderr_path);
+    run.scale = 2;
+    if (c.window) {
+        unsigned long window = find_window(desktop.display, GAME_CLASS, 30000);
+        ASSERT_NE(window, 0u);
+        WindowState own = window_state(desktop.display, window);
+        EXPECT_EQ(own.width, 1280);
+        EXPECT_EQ(own.height, 960);
+        run.left = own.x;
+        run.top = own.y;
+    } else {
+        EXPECT_TRUE(shown_full_screen(desktop, "StackSwap")) << "sway does not show it full screen";
+        run.left = (WIDTH - 1280) / 2;
+        run.top = (HEIGHT - 960) / 2;
+    }
+
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(expect_sharp_menu(run, !c.window));
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Bo Zed"));
+    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.game.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Bo Zed");
+
+    if (c.start == FROM_A_TERMINAL) {
+        EXPECT_FALSE(wait_exit(&other, 0)) << "the terminal has gone";
+        EXPECT_EQ(read_file(typed), "") << "keys meant for the game reached the terminal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, Sway, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<DesktopCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
