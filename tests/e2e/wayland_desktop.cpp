@@ -21,7 +21,8 @@ bool on_path(const std::string &program) {
     return run_command({"sh", "-c", "command -v " + program}, "", 5000) == 0;
 }
 
-// The first name in folder that starts with prefix and does not end with suffix_not.
+// The first name in folder that starts with prefix and does not end with suffix_not (when one
+// is given).
 std::string entry_starting(const std::string &folder, const std::string &prefix,
                            const std::string &suffix_not) {
     std::string found;
@@ -29,7 +30,7 @@ std::string entry_starting(const std::string &folder, const std::string &prefix,
         while (dirent *entry = readdir(dir)) {
             std::string name = entry->d_name;
             bool ends =
-                name.size() >= suffix_not.size() &&
+                !suffix_not.empty() && name.size() >= suffix_not.size() &&
                 name.compare(name.size() - suffix_not.size(), suffix_not.size(), suffix_not) == 0;
             if (name.rfind(prefix, 0) == 0 && !ends) {
                 found = name;
@@ -41,7 +42,13 @@ std::string entry_starting(const std::string &folder, const std::string &prefix,
     return found;
 }
 
-// A PPM picture (P6, 8 bits a channel) as grim writes it.
+// The first line of a file, "" when it has none.
+std::string first_line(const std::string &path) {
+    std::vector<std::string> lines = lines_of(read_file(path));
+    return lines.empty() ? "" : lines[0];
+}
+
+// A PPM picture (P6, 8 bits a channel) as grim and mutter_remote.py write it.
 bool read_ppm(const std::string &path, Image *image) {
     std::string data = read_file(path);
     int width = 0, height = 0, top = 0, used = 0;
@@ -69,30 +76,28 @@ bool read_line(int fd, std::string *line, int timeout_ms) {
     }
 }
 
-// A key through the virtual keyboard; a failure says why on standard error.
-bool send_through(const WaylandDesktop &desktop, const std::string &key, bool down) {
-    std::string command = std::string(down ? "down " : "up ") + (key == " " ? "space" : key) + "\n";
-    if (write(desktop.commands, command.data(), command.size()) != ssize_t(command.size()))
-        return false;
+// One command to the input program and its answer; a failure says why on standard error.
+bool ask(const WaylandDesktop &desktop, const std::string &command) {
+    std::string line = command + "\n";
+    if (write(desktop.commands, line.data(), line.size()) != ssize_t(line.size())) return false;
     std::string reply;
-    if (!read_line(desktop.replies, &reply, 10000)) {
-        fprintf(stderr, "the virtual keyboard did not answer: %s\n",
-                read_file(desktop.keys.stderr_path).c_str());
+    if (!read_line(desktop.replies, &reply, 15000)) {
+        fprintf(stderr, "no answer to \"%s\": %s\n", command.c_str(),
+                read_file(desktop.input.stderr_path).c_str());
         return false;
     }
-    if (reply != "ok") fprintf(stderr, "the virtual keyboard: %s\n", reply.c_str());
+    if (reply != "ok") fprintf(stderr, "\"%s\": %s\n", command.c_str(), reply.c_str());
     return reply == "ok";
 }
 
-std::string sway_tree(const WaylandDesktop &desktop) {
-    std::string tree;
-    std::vector<std::string> argv = {"env"};
+// argv run with the desktop's environment added.
+std::vector<std::string> in_desktop(const WaylandDesktop &desktop,
+                                    const std::vector<std::string> &argv) {
+    std::vector<std::string> all = {"env"};
     for (const std::string &e : wayland_environment(desktop))
-        argv.push_back(e);
-    for (const char *a : {"swaymsg", "-s", desktop.ipc.c_str(), "-t", "get_tree"})
-        argv.push_back(a);
-    run_command(argv, "", 10000, &tree);
-    return tree;
+        all.push_back(e);
+    all.insert(all.end(), argv.begin(), argv.end());
+    return all;
 }
 
 // The text of the first "key": "..." at or after from in sway's JSON, "" when none.
@@ -103,30 +108,18 @@ std::string string_after(const std::string &json, size_t from, const std::string
     return json.substr(at, json.find('"', at) - at);
 }
 
-} // namespace
-
-std::string sway_unavailable() {
-    if (geteuid() != 0) return "the tests are not running as root, so they cannot switch user";
-    if (!nobody()) return "there is no user \"nobody\" on this machine";
-    for (const char *program : {"sway", "swaymsg", "Xwayland", "grim", "xhost", "setpriv"})
-        if (!on_path(program)) return std::string(program) + " is not installed";
-    if (!file_exists(STACKSWAP_WAYLAND_KEYS)) return "the virtual keyboard client is not built";
-    return "";
-}
-
-std::vector<std::string> wayland_environment(const WaylandDesktop &desktop) {
-    return {"XDG_RUNTIME_DIR=" + desktop.runtime, "WAYLAND_DISPLAY=" + desktop.wayland};
-}
-
-bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why) {
-    desktop->folder = fresh_folder("sway");
-    // Short, under /tmp: a socket's path must fit in 108 bytes.
+// A folder in /tmp for the sockets: a socket's path must fit in 108 bytes.
+bool make_runtime(WaylandDesktop *desktop, std::string *why) {
     char runtime[] = "/tmp/stackswap-wayland-XXXXXX";
     if (!mkdtemp(runtime)) {
         *why = "cannot make a runtime folder";
         return false;
     }
     desktop->runtime = runtime;
+    return true;
+}
+
+bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why) {
     const passwd *user = nobody();
     if (chown(desktop->runtime.c_str(), user->pw_uid, user->pw_gid) != 0 ||
         chmod(desktop->runtime.c_str(), 0700) != 0) {
@@ -142,13 +135,11 @@ bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why
                            "xwayland enable\n"
                            "exec sh -c 'xhost +si:localuser:root && echo \"$DISPLAY\" > " +
                            x_file + "'\n");
-    make_folders(desktop->folder + "/home");
-    make_folders(desktop->folder + "/keys");
     std::string uid = std::to_string(user->pw_uid), gid = std::to_string(user->pw_gid);
-    if (!run_program(&desktop->compositor,
+    if (!run_program(&desktop->server,
                      {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups", "--", "sway",
                       "-c", config},
-                     desktop->folder + "/home", "",
+                     desktop->folder + "/server", "",
                      {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
                       "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
                       "WAYLAND_DISPLAY="})) {
@@ -156,44 +147,161 @@ bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why
         return false;
     }
     for (int64_t until = now_ms() + 30000; now_ms() < until; pause_ms(100)) {
-        desktop->display =
-            lines_of(read_file(x_file)).empty() ? "" : lines_of(read_file(x_file))[0];
-        if (!desktop->display.empty() || wait_exit(&desktop->compositor, 0)) break;
+        desktop->display = first_line(x_file);
+        if (!desktop->display.empty() || wait_exit(&desktop->server, 0)) break;
     }
     desktop->wayland = entry_starting(desktop->runtime, "wayland-", ".lock");
-    std::string ipc = entry_starting(desktop->runtime, "sway-ipc.", "x");
+    std::string ipc = entry_starting(desktop->runtime, "sway-ipc.", "");
     desktop->ipc = ipc.empty() ? "" : desktop->runtime + "/" + ipc;
     if (desktop->display.empty() || desktop->wayland.empty() || desktop->ipc.empty()) {
         *why = "sway and its Xwayland did not come up within 30 s: " +
-               read_file(desktop->compositor.stderr_path);
+               read_file(desktop->server.stderr_path);
         return false;
     }
+    return true;
+}
 
-    std::string commands = desktop->folder + "/keys-in", replies = desktop->folder + "/keys-out";
-    if (mkfifo(commands.c_str(), 0600) != 0 || mkfifo(replies.c_str(), 0600) != 0) {
-        *why = "cannot make the virtual keyboard's pipes";
+// mutter with its D-Bus session, PipeWire and its session manager (for the screen cast).
+bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *why) {
+    std::string bus_file = desktop->runtime + "/bus";
+    desktop->wayland = "wayland-stackswap";
+    std::string script = "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + bus_file +
+                         "; pipewire & wireplumber & exec mutter --headless --wayland "
+                         "--virtual-monitor " +
+                         std::to_string(width) + "x" + std::to_string(height) +
+                         " --wayland-display=" + desktop->wayland;
+    if (!run_program(&desktop->server, {"dbus-run-session", "--", "sh", "-c", script},
+                     desktop->folder + "/server", "",
+                     {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
+                      "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="})) {
+        *why = "mutter did not start";
         return false;
     }
-    // Opened for both ways, so neither open waits for the other end.
+    // "Using public X11 display :N, ..." once its Xwayland is ready.
+    std::string auth;
+    for (int64_t until = now_ms() + 30000; now_ms() < until; pause_ms(100)) {
+        std::string log = read_file(desktop->server.stderr_path);
+        size_t at = log.find("Using public X11 display ");
+        std::string name = entry_starting(desktop->runtime, ".mutter-Xwaylandauth.", "");
+        if (at != std::string::npos && !name.empty()) {
+            at += strlen("Using public X11 display ");
+            desktop->display = log.substr(at, log.find(',', at) - at);
+            auth = desktop->runtime + "/" + name;
+            break;
+        }
+        if (wait_exit(&desktop->server, 0)) break;
+    }
+    desktop->bus = first_line(bus_file);
+    if (desktop->display.empty() || desktop->bus.empty()) {
+        *why = "mutter and its Xwayland did not come up within 30 s: " +
+               read_file(desktop->server.stderr_path);
+        return false;
+    }
+    // Every X program of the tests (the game among them) let in without mutter's cookie.
+    if (run_command({"env", "XAUTHORITY=" + auth, "xhost", "+si:localuser:root"}, desktop->display,
+                    10000) != 0) {
+        *why = "xhost could not let the tests in to mutter's Xwayland";
+        return false;
+    }
+    return true;
+}
+
+// The input program, reading commands on one named pipe and answering on another.
+bool start_input(WaylandDesktop *desktop, const std::vector<std::string> &program,
+                 std::string *why) {
+    std::string commands = desktop->folder + "/input-in", replies = desktop->folder + "/input-out";
+    if (mkfifo(commands.c_str(), 0600) != 0 || mkfifo(replies.c_str(), 0600) != 0) {
+        *why = "cannot make the input program's pipes";
+        return false;
+    }
+    // Opened both ways, so that neither open waits for the other end.
     desktop->commands = open(commands.c_str(), O_RDWR | O_CLOEXEC);
     desktop->replies = open(replies.c_str(), O_RDWR | O_CLOEXEC);
-    if (!run_program(&desktop->keys, {STACKSWAP_WAYLAND_KEYS, commands, replies},
-                     desktop->folder + "/keys", "", wayland_environment(*desktop))) {
-        *why = "the virtual keyboard did not start";
+    std::vector<std::string> argv = program;
+    argv.push_back(commands);
+    argv.push_back(replies);
+    if (!run_program(&desktop->input, argv, desktop->folder + "/input", "",
+                     wayland_environment(*desktop))) {
+        *why = program[0] + " did not start";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::string desktop_unavailable(Compositor compositor) {
+    if (geteuid() != 0) return "the tests are not running as root";
+    std::vector<const char *> programs = {"Xwayland", "xhost", "xprop"};
+    if (compositor == SWAY) {
+        if (!nobody()) return "there is no user \"nobody\" on this machine";
+        for (const char *p : {"sway", "swaymsg", "grim", "setpriv"})
+            programs.push_back(p);
+        if (!file_exists(STACKSWAP_WAYLAND_KEYS)) return "the virtual keyboard client is not built";
+    } else {
+        for (const char *p : {"mutter", "dbus-run-session", "pipewire", "wireplumber"})
+            programs.push_back(p);
+        if (run_command({"/usr/bin/python3", "-c",
+                         "import gi; gi.require_version('Gst', '1.0'); from gi.repository import "
+                         "Gst; Gst.init(None); assert Gst.ElementFactory.find('pipewiresrc')"},
+                        "", 30000) != 0)
+            return "Python's GObject bindings, GStreamer or its PipeWire source are missing";
+    }
+    for (const char *program : programs)
+        if (!on_path(program)) return std::string(program) + " is not installed";
+    return "";
+}
+
+std::vector<std::string> wayland_environment(const WaylandDesktop &desktop) {
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + desktop.runtime,
+                                    "WAYLAND_DISPLAY=" + desktop.wayland};
+    if (!desktop.bus.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + desktop.bus);
+    return env;
+}
+
+bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, int height,
+                   std::string *why) {
+    desktop->compositor = compositor;
+    desktop->folder = fresh_folder(compositor == SWAY ? "sway" : "mutter");
+    for (const char *sub : {"/server", "/input"})
+        make_folders(desktop->folder + sub);
+    if (!make_runtime(desktop, why)) return false;
+    if (!(compositor == SWAY ? start_sway(desktop, width, height, why)
+                             : start_mutter(desktop, width, height, why)))
+        return false;
+    if (!start_input(desktop,
+                     compositor == SWAY
+                         ? std::vector<std::string>{STACKSWAP_WAYLAND_KEYS}
+                         : std::vector<std::string>{"/usr/bin/python3", STACKSWAP_MUTTER_REMOTE},
+                     why))
+        return false;
     std::string shots = desktop->folder + "/shot.ppm";
     WaylandDesktop *d = desktop;
-    route_display(desktop->display,
-                  {[d, shots](Image *image) {
-                       std::vector<std::string> argv = {"env"};
-                       for (const std::string &e : wayland_environment(*d))
-                           argv.push_back(e);
-                       for (const char *a : {"grim", "-t", "ppm", shots.c_str()})
-                           argv.push_back(a);
-                       return run_command(argv, "", 10000) == 0 && read_ppm(shots, image);
-                   },
-                   [d](const std::string &key, bool down) { return send_through(*d, key, down); }});
+    auto grab = [d, shots](Image *image) {
+        bool taken = d->compositor == SWAY
+                         ? run_command(in_desktop(*d, {"grim", "-t", "ppm", shots}), "", 10000) == 0
+                         : ask(*d, "shot " + shots);
+        return taken && read_ppm(shots, image);
+    };
+    auto key = [d](const std::string &name, bool down) {
+        return ask(*d, std::string(down ? "down " : "up ") + (name == " " ? "space" : name));
+    };
+    route_display(desktop->display, {grab, key});
+    // The first key of a new keyboard brings its keymap to Xwayland, and an X program reads a
+    // key that comes with a new keymap by the old one: that one is a Shift, before any program.
+    if (!key("Shift_L", true) || !key("Shift_L", false)) {
+        *why = "the desktop takes no keys: " + read_file(desktop->input.stderr_path);
+        return false;
+    }
+    // The first picture of mutter's screen cast comes once it runs: wait for it here, not in
+    // a test's first deadline.
+    Image first;
+    for (int64_t until = now_ms() + 30000; !grab(&first) && now_ms() < until;)
+        pause_ms(500);
+    if (first.width == 0) {
+        *why = "no picture of the screen within 30 s: " + read_file(desktop->input.stderr_path);
+        return false;
+    }
     return true;
 }
 
@@ -205,22 +313,26 @@ void stop_desktop(WaylandDesktop *desktop) {
     desktop->commands = desktop->replies = -1;
 }
 
-std::string focused_title(const WaylandDesktop &desktop) {
-    std::string tree = sway_tree(desktop);
-    size_t at = tree.find("\"focused\": true");
-    return at == std::string::npos ? "" : string_after(tree, at, "name");
+std::string keyboard_holder(const WaylandDesktop &desktop) {
+    if (desktop.compositor == SWAY) {
+        std::string tree;
+        run_command(in_desktop(desktop, {"swaymsg", "-s", desktop.ipc, "-t", "get_tree"}), "",
+                    10000, &tree);
+        size_t at = tree.find("\"focused\": true");
+        return at == std::string::npos ? "" : string_after(tree, at, "name");
+    }
+    std::string active, name;
+    run_command({"xprop", "-root", "_NET_ACTIVE_WINDOW"}, desktop.display, 10000, &active);
+    size_t at = active.find("# ");
+    unsigned long window = at == std::string::npos ? 0 : strtoul(active.c_str() + at + 2, 0, 16);
+    if (window == 0) return "";
+    run_command({"xprop", "-id", std::to_string(window), "WM_NAME"}, desktop.display, 10000, &name);
+    at = name.find("= \"");
+    return at == std::string::npos ? "" : name.substr(at + 3, name.rfind('"') - at - 3);
 }
 
-bool shown_full_screen(const WaylandDesktop &desktop, const std::string &title) {
-    std::string tree = sway_tree(desktop);
-    size_t at = tree.find("\"name\": \"" + title + "\"");
-    if (at == std::string::npos) return false;
-    size_t mode = tree.find("\"fullscreen_mode\": ", at);
-    return mode != std::string::npos && tree.compare(mode + 19, 1, "1") == 0;
-}
-
-bool wait_for_focus(const WaylandDesktop &desktop, const std::string &title) {
+bool wait_for_keyboard(const WaylandDesktop &desktop, const std::string &title) {
     for (int64_t until = now_ms() + 30000; now_ms() < until; pause_ms(200))
-        if (focused_title(desktop) == title) return true;
+        if (keyboard_holder(desktop) == title) return true;
     return false;
 }

@@ -2,37 +2,49 @@
 // display for the game, keys through the compositor's own input as a player's keyboard sends
 // them, and the screen as the compositor shows it. While it runs, the harness's screenshots and
 // keys on its X display take that way (tests/harness/routes.h).
+//   sway: the keys through its virtual-keyboard protocol (tests/harness/wayland_keys.cpp), the
+//     screen through grim.
+//   GNOME's mutter, in a private D-Bus session with PipeWire: the keys through its remote-desktop
+//     service's virtual keyboard, the screen through its screen cast
+//     (tests/harness/mutter_remote.py).
 #pragma once
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
+enum Compositor { SWAY, MUTTER };
+
 struct WaylandDesktop {
-    std::string folder;  // the test's folder for it: settings, logs, the compositor's sockets
-    std::string runtime; // XDG_RUNTIME_DIR, where the Wayland socket is
+    Compositor compositor = SWAY;
+    std::string folder;  // the test's folder for it: settings and logs
+    std::string runtime; // XDG_RUNTIME_DIR, where the sockets are: a short folder in /tmp
     std::string wayland; // WAYLAND_DISPLAY
     std::string display; // Xwayland's X display, ":N"
     std::string ipc;     // sway's IPC socket
-    Process compositor;  // as the user nobody: sway refuses to run as root
-    Process keys;        // the virtual keyboard (tests/harness/wayland_keys.cpp)
-    int commands = -1;   // its pipes
+    std::string bus;     // mutter's D-Bus session
+    Process server;      // the compositor (sway as the user nobody: it refuses to run as root)
+    Process input;       // the keys and the screen
+    int commands = -1;   // the pipes to and from it
     int replies = -1;
 };
 
-// Why sway cannot be tried here ("" when it can): not root, no user nobody, a program missing.
-std::string sway_unavailable();
-// Starts sway headless at width x height with Xwayland, and its virtual keyboard; routes the
-// X display's screenshots and keys through them. False, with *why, when it did not come up.
-bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why);
+// Why the compositor cannot be tried here ("" when it can): a program missing, not root.
+std::string desktop_unavailable(Compositor compositor);
+// Starts the compositor headless at width x height with Xwayland, and the way in for keys and
+// out for pictures; routes the X display's screenshots and keys through them. False, with *why,
+// when it did not come up.
+bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, int height,
+                   std::string *why);
 // Ends the routes, closes the pipes and removes the runtime folder: after stop_everything(),
 // which ends the processes.
 void stop_desktop(WaylandDesktop *desktop);
 
 // The environment a Wayland client of the desktop needs, "NAME=value" each.
 std::vector<std::string> wayland_environment(const WaylandDesktop &desktop);
-// The title of the window sway gives the keyboard to, "" when none has it.
-std::string focused_title(const WaylandDesktop &desktop);
-// Whether sway shows a window of that title full screen.
-bool shown_full_screen(const WaylandDesktop &desktop, const std::string &title);
+// Who the compositor gives the keyboard to: under sway the title of that window ("" none);
+// under mutter the title of the X window it made active ("" none: no X window, which is also
+// what a Wayland window having it looks like).
+std::string keyboard_holder(const WaylandDesktop &desktop);
 // Waits (30 s at most) until the window of that title has the keyboard; false when it never had.
-bool wait_for_focus(const WaylandDesktop &desktop, const std::string &title);
+bool wait_for_keyboard(const WaylandDesktop &desktop, const std::string &title);

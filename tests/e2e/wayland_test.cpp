@@ -1,8 +1,9 @@
-// The game on a Wayland desktop (sway, headless, 1920x1080), played through the compositor's
-// own keyboard input as a player's keyboard reaches it, not through XTEST, which goes past the
-// compositor to whatever X window holds X's focus. Full screen and the window, each started as a
-// player starts it: with no window focused, from a focused Wayland terminal (which must receive
-// none of the keys), and while another X program has the focus. Each plays a whole session.
+// The game on Wayland desktops (sway and GNOME's mutter, headless, 1920x1080), played through
+// the compositor's own keyboard input as a player's keyboard reaches it, not through XTEST, which
+// goes past the compositor to whatever X window holds X's focus. Full screen and the window, each
+// started as a player starts it: with no window focused, from a focused Wayland terminal (which
+// must receive none of the keys), and while another X program has the focus. Each plays a whole
+// session: the menu, a match, a name typed with capitals, the table, and the way out.
 #include <string>
 #include <vector>
 
@@ -17,23 +18,28 @@ enum Start { NOTHING_FOCUSED, FROM_A_TERMINAL, AFTER_AN_X_PROGRAM };
 
 struct DesktopCase {
     const char *name;
+    Compositor compositor;
     Start start;
     bool window; // the player's settings ask for the library's windowed driver
 };
 
 const DesktopCase CASES[] = {
-    {"FullScreenWithNothingFocused", NOTHING_FOCUSED, false},
-    {"FullScreenFromAWaylandTerminal", FROM_A_TERMINAL, false},
-    {"FullScreenAfterAnXProgram", AFTER_AN_X_PROGRAM, false},
-    {"WindowFromAWaylandTerminal", FROM_A_TERMINAL, true},
+    {"SwayFullScreenWithNothingFocused", SWAY, NOTHING_FOCUSED, false},
+    {"SwayFullScreenFromAWaylandTerminal", SWAY, FROM_A_TERMINAL, false},
+    {"SwayFullScreenAfterAnXProgram", SWAY, AFTER_AN_X_PROGRAM, false},
+    {"SwayWindowFromAWaylandTerminal", SWAY, FROM_A_TERMINAL, true},
+    {"GnomeFullScreenWithNothingFocused", MUTTER, NOTHING_FOCUSED, false},
+    {"GnomeFullScreenFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, false},
+    {"GnomeFullScreenAfterAnXProgram", MUTTER, AFTER_AN_X_PROGRAM, false},
+    {"GnomeWindowFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, true},
 };
 
 void PrintTo(const DesktopCase &c, std::ostream *out) { *out << c.name; }
 
-struct Sway : E2e, testing::WithParamInterface<DesktopCase> {
+struct Wayland : E2e, testing::WithParamInterface<DesktopCase> {
     WaylandDesktop desktop;
     void SetUp() override {
-        std::string why = sway_unavailable();
+        std::string why = desktop_unavailable(GetParam().compositor);
         if (!why.empty()) GTEST_SKIP() << why;
     }
     void TearDown() override {
@@ -41,6 +47,27 @@ struct Sway : E2e, testing::WithParamInterface<DesktopCase> {
         stop_desktop(&desktop);
     }
 };
+
+// Starts foot running a raw cat into typed, so that every key that reaches the terminal lands in
+// the file at once, and waits until it has the keyboard: a key sent until one lands (then the
+// file is emptied again). A fatal failure when none does.
+void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std::string &typed) {
+    ASSERT_TRUE(write_file(typed, ""));
+    std::vector<std::string> env = wayland_environment(desktop);
+    env.push_back("HOME=" + fresh_folder("terminal-home"));
+    ASSERT_TRUE(run_program(
+        terminal,
+        {"foot", "--title=terminal", "sh", "-c", "stty raw -echo; exec cat >> '" + typed + "'"},
+        fresh_folder("terminal"), "", env));
+    bool reached = false;
+    for (int64_t until = now_ms() + 30000; !reached && now_ms() < until; pause_ms(500)) {
+        ASSERT_TRUE(send_key(desktop.display, 0, "x"));
+        reached = !read_file(typed).empty();
+    }
+    ASSERT_TRUE(reached) << "the terminal never had the keyboard; "
+                         << read_file(terminal->stderr_path);
+    ASSERT_TRUE(write_file(typed, ""));
+}
 
 // The menu as the screen shows it: every game pixel a one-coloured square, full screen nothing
 // lit round the picture; a fatal failure otherwise.
@@ -56,30 +83,21 @@ void expect_sharp_menu(GameRun &run, bool whole_screen) {
     }
 }
 
-TEST_P(Sway, KeysFromTheCompositorPlayAWholeSession) {
+TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
     const DesktopCase &c = GetParam();
     std::string why;
-    ASSERT_TRUE(start_sway(&desktop, WIDTH, HEIGHT, &why)) << why;
+    ASSERT_TRUE(start_desktop(&desktop, c.compositor, WIDTH, HEIGHT, &why)) << why;
 
     Process other;
     std::string typed = test_folder() + "/typed-in-the-terminal";
     if (c.start == FROM_A_TERMINAL) {
-        // Raw, so every key that reaches the terminal lands in the file at once.
-        ASSERT_TRUE(write_file(typed, ""));
-        std::vector<std::string> env = wayland_environment(desktop);
-        env.push_back("HOME=" + fresh_folder("terminal-home"));
-        ASSERT_TRUE(run_program(
-            &other,
-            {"foot", "--title=terminal", "sh", "-c", "stty raw -echo; exec cat >> '" + typed + "'"},
-            fresh_folder("terminal"), "", env));
-        ASSERT_TRUE(wait_for_focus(desktop, "terminal"))
-            << focused_title(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+        ASSERT_NO_FATAL_FAILURE(start_terminal(desktop, &other, typed));
     } else if (c.start == AFTER_AN_X_PROGRAM) {
         // One that takes the keyboard (xclock, say, does not).
         ASSERT_TRUE(run_program(&other, {"xmessage", "-title", "message", "An X program"},
                                 fresh_folder("message"), desktop.display));
-        ASSERT_TRUE(wait_for_focus(desktop, "message"))
-            << focused_title(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+        ASSERT_TRUE(wait_for_keyboard(desktop, "message"))
+            << keyboard_holder(desktop) << " has the keyboard; " << read_file(other.stderr_path);
     }
 
     GameRun run;
@@ -90,10 +108,10 @@ TEST_P(Sway, KeysFromTheCompositorPlayAWholeSession) {
     }
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
                             desktop.display, {"HOME=" + home, "ALLEGRO="}));
-    // What sway says; the session below shows whether the keys do reach the game.
-    EXPECT_TRUE(wait_for_focus(desktop, "StackSwap"))
-        << "sway never gave the game the keyboard; " << focused_title(desktop) << " had it; "
-        << read_file(run.game.stderr_path);
+    // What the compositor says; the session below shows whether the keys do reach the game.
+    EXPECT_TRUE(wait_for_keyboard(desktop, "StackSwap"))
+        << "the compositor never gave the game the keyboard; \"" << keyboard_holder(desktop)
+        << "\" had it; " << read_file(run.game.stderr_path);
     run.scale = 2;
     if (c.window) {
         unsigned long window = find_window(desktop.display, GAME_CLASS, 30000);
@@ -104,7 +122,6 @@ TEST_P(Sway, KeysFromTheCompositorPlayAWholeSession) {
         run.left = own.x;
         run.top = own.y;
     } else {
-        EXPECT_TRUE(shown_full_screen(desktop, "StackSwap")) << "sway does not show it full screen";
         run.left = (WIDTH - 1280) / 2;
         run.top = (HEIGHT - 960) / 2;
     }
@@ -127,7 +144,7 @@ TEST_P(Sway, KeysFromTheCompositorPlayAWholeSession) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, Sway, testing::ValuesIn(CASES),
+INSTANTIATE_TEST_SUITE_P(Desktops, Wayland, testing::ValuesIn(CASES),
                          [](const testing::TestParamInfo<DesktopCase> &info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""mutter_remote.py COMMANDS REPLIES: keys and pictures of a GNOME desktop through mutter's own
+remote-desktop and screen-cast D-Bus services, as a remote-desktop program uses them. Uses the
+session bus of $DBUS_SESSION_BUS_ADDRESS, and the PipeWire of $XDG_RUNTIME_DIR for the pictures.
+
+COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY", "up KEY" (KEY an
+X key name: "Return", "b", "B", "Shift_L") or "shot FILE.ppm"; each gets one line on REPLIES:
+"ok", or what went wrong. A capital letter is the Shift_L key around its letter, as a person
+types it. The keys go to mutter's virtual keyboard (NotifyKeyboardKeysym), which is how a
+player's keyboard reaches the windows: mutter alone decides which window has the focus.
+"""
+import ctypes
+import sys
+import threading
+
+import gi
+
+gi.require_version("Gst", "1.0")
+from gi.repository import Gio, GLib, Gst  # noqa: E402
+
+BUS_NAME_RD = "org.gnome.Mutter.RemoteDesktop"
+BUS_NAME_SC = "org.gnome.Mutter.ScreenCast"
+
+
+def proxy(bus, name, path, interface):
+    return Gio.DBusProxy.new_sync(bus, Gio.DBusProxyFlags.NONE, None, name, path, interface, None)
+
+
+XKB = ctypes.CDLL("libxkbcommon.so.0")
+XKB.xkb_keysym_from_name.argtypes = [ctypes.c_char_p, ctypes.c_int]
+XKB.xkb_keysym_from_name.restype = ctypes.c_uint32
+
+
+def keysym(name):
+    """The X keysym of a key name, from xkbcommon's table of names (the same as X's)."""
+    return XKB.xkb_keysym_from_name(name.encode(), 0) or None
+
+
+def main():
+    if len(sys.argv) != 3:
+        print("usage: mutter_remote.py COMMANDS REPLIES", file=sys.stderr)
+        return 2
+    Gst.init(None)
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    remote = proxy(bus, BUS_NAME_RD, "/org/gnome/Mutter/RemoteDesktop", BUS_NAME_RD)
+    session_path = remote.call_sync("CreateSession", None, 0, -1, None).unpack()[0]
+    session = proxy(bus, BUS_NAME_RD, session_path, BUS_NAME_RD + ".Session")
+    session_id = session.get_cached_property("SessionId").unpack()
+
+    # The screen cast belongs to the remote-desktop session and shows the first monitor.
+    cast = proxy(bus, BUS_NAME_SC, "/org/gnome/Mutter/ScreenCast", BUS_NAME_SC)
+    cast_path = cast.call_sync(
+        "CreateSession",
+        GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
+        0, -1, None).unpack()[0]
+    cast_session = proxy(bus, BUS_NAME_SC, cast_path, BUS_NAME_SC + ".Session")
+    stream_path = cast_session.call_sync(
+        "RecordMonitor", GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
+        0, -1, None).unpack()[0]
+    stream = proxy(bus, BUS_NAME_SC, stream_path, BUS_NAME_SC + ".Stream")
+    node = []
+    stream.connect("g-signal", lambda p, sender, signal, params: node.append(params.unpack()[0])
+                   if signal == "PipeWireStreamAdded" else None)
+    session.call_sync("Start", None, 0, -1, None)
+    context = GLib.MainContext.default()
+    while not node:
+        context.iteration(True)
+
+    # The latest frame, kept as it comes. Mutter sends a frame only when the screen changed, so
+    # a still screen is its last frame.
+    pipeline = Gst.parse_launch(
+        "pipewiresrc path=%d always-copy=true ! videoconvert ! video/x-raw,format=RGB ! "
+        "appsink name=sink max-buffers=1 drop=true sync=false emit-signals=true" % node[0])
+    sink = pipeline.get_by_name("sink")
+    latest = {}
+    came = threading.Condition()
+
+    def new_sample(appsink):
+        with came:
+            latest["sample"] = appsink.emit("pull-sample")
+            came.notify_all()
+        return Gst.FlowReturn.OK
+
+    sink.connect("new-sample", new_sample)
+    pipeline.set_state(Gst.State.PLAYING)
+
+    def shot(path):
+        with came:
+            came.wait_for(lambda: "sample" in latest, timeout=10)
+            sample = latest.get("sample")
+        if sample is None:
+            return "no picture came from the screen cast"
+        caps = sample.get_caps().get_structure(0)
+        width, height = caps.get_value("width"), caps.get_value("height")
+        buffer = sample.get_buffer()
+        data = buffer.extract_dup(0, buffer.get_size())
+        stride = len(data) // height
+        with open(path, "wb") as out:
+            out.write(b"P6\n%d %d\n255\n" % (width, height))
+            for y in range(height):
+                out.write(data[y * stride:y * stride + width * 3])
+        return "ok"
+
+    def key(name, down):
+        value = keysym(name)
+        if value is None:
+            return "no key is called " + name
+        shifted = name != name.lower() and len(name) == 1
+        steps = [("Shift_L", True), (name.lower(), down)] if shifted and down else \
+            [(name.lower(), down), ("Shift_L", False)] if shifted else [(name, down)]
+        for step, pressed in steps:
+            session.call_sync("NotifyKeyboardKeysym",
+                              GLib.Variant("(ub)", (keysym(step), pressed)), 0, -1, None)
+        return "ok"
+
+    # The main loop keeps the D-Bus connection served; the pipes are read beside it.
+    def serve():
+        with open(sys.argv[1]) as commands, open(sys.argv[2], "w") as replies:
+            for line in commands:
+                words = line.split()
+                try:
+                    if len(words) == 2 and words[0] in ("down", "up"):
+                        reply = key(words[1], words[0] == "down")
+                    elif len(words) == 2 and words[0] == "shot":
+                        reply = shot(words[1])
+                    else:
+                        reply = "not a command: " + line.strip()
+                except GLib.Error as error:
+                    reply = "mutter: " + error.message
+                replies.write(reply + "\n")
+                replies.flush()
+        loop.quit()
+
+    loop = GLib.MainLoop()
+    threading.Thread(target=serve, daemon=True).start()
+    loop.run()
+    pipeline.set_state(Gst.State.NULL)
+    session.call_sync("Stop", None, 0, -1, None)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
