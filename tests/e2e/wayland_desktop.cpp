@@ -225,6 +225,11 @@ bool start_input(WaylandDesktop *desktop, const std::vector<std::string> &progra
         *why = program[0] + " did not start";
         return false;
     }
+    std::string ready;
+    if (!read_line(desktop->replies, &ready, 30000) || ready != "ready") {
+        *why = program[0] + " was not ready within 30 s: " + read_file(desktop->input.stderr_path);
+        return false;
+    }
     return true;
 }
 

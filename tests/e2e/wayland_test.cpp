@@ -4,6 +4,8 @@
 // started as a player starts it: with no window focused, from a focused Wayland terminal (which
 // must receive none of the keys), and while another X program has the focus. Each plays a whole
 // session: the menu, a match, a name typed with capitals, the table, and the way out.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,38 @@ void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std:
     ASSERT_TRUE(write_file(typed, ""));
 }
 
+// The icon in the window's _NET_WM_ICON, which docks under Wayland read, held against the
+// generator's drawing at its size: magenta where it is not drawn, as the pixmap hint is read.
+void expect_the_games_icon_for_docks(const std::string &display, unsigned long window) {
+    std::string values;
+    run_command({"xprop", "-notype", "-f", "_NET_WM_ICON", "32c", "-id", std::to_string(window),
+                 "_NET_WM_ICON"},
+                display, 10000, &values);
+    size_t at = values.find("= ");
+    ASSERT_NE(at, std::string::npos) << "no _NET_WM_ICON: " << values;
+    std::vector<unsigned long> argb;
+    for (const char *p = values.c_str() + at + 2; *p;) {
+        char *end;
+        argb.push_back(strtoul(p, &end, 10));
+        p = *end == ',' ? end + 1 : end + strlen(end);
+    }
+    Image drawn, icon;
+    ASSERT_TRUE(load_image(build_dir() + "/install/icons/stackswap-48.png", &drawn));
+    ASSERT_GE(argb.size(), 2u);
+    ASSERT_EQ(int(argb[0]), drawn.width);
+    ASSERT_EQ(int(argb[1]), drawn.height);
+    ASSERT_EQ(argb.size(), 2 + size_t(drawn.width) * drawn.height);
+    icon.width = drawn.width;
+    icon.height = drawn.height;
+    for (size_t i = 2; i < argb.size(); i++) {
+        bool shown = (argb[i] >> 24) != 0;
+        icon.rgb.push_back(uint8_t(shown ? argb[i] >> 16 : 255));
+        icon.rgb.push_back(uint8_t(shown ? argb[i] >> 8 : 0));
+        icon.rgb.push_back(uint8_t(shown ? argb[i] : 255));
+    }
+    EXPECT_GT(picture_agreement(drawn, icon), 0.95) << "the icon for docks is not the game's";
+}
+
 // The menu as the screen shows it: every game pixel a one-coloured square, full screen nothing
 // lit round the picture; a fatal failure otherwise.
 void expect_sharp_menu(GameRun &run, bool whole_screen) {
@@ -81,6 +115,25 @@ void expect_sharp_menu(GameRun &run, bool whole_screen) {
     if (whole_screen) {
         EXPECT_EQ(s.lit_outside, 0) << "something drawn round the picture";
     }
+}
+
+// From the title to the end: the menu (sharp, and full screen with nothing round it), a match
+// ended with Escape, "Bo Zed" typed with its capitals, the table, the way out with status 0, and
+// the name saved at the top.
+void play_a_whole_session(GameRun &run, bool full_screen, const std::string &display) {
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_the_games_icon_for_docks(display, find_window(display, GAME_CLASS, 30000)));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(expect_sharp_menu(run, full_screen));
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Bo Zed"));
+    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.game.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Bo Zed");
 }
 
 TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
@@ -126,18 +179,8 @@ TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
         run.top = (HEIGHT - 960) / 2;
     }
 
-    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
-    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(expect_sharp_menu(run, !c.window));
-    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
-    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
-    ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Bo Zed"));
-    ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
-    std::vector<TableRow> rows;
-    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.game.folder, &rows));
-    EXPECT_EQ(rows[0].name, "Bo Zed");
-
+    // Whatever becomes of the session, what the terminal got is said too.
+    play_a_whole_session(run, !c.window, desktop.display);
     if (c.start == FROM_A_TERMINAL) {
         EXPECT_FALSE(wait_exit(&other, 0)) << "the terminal has gone";
         EXPECT_EQ(read_file(typed), "") << "keys meant for the game reached the terminal";

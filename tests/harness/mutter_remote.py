@@ -5,9 +5,10 @@ session bus of $DBUS_SESSION_BUS_ADDRESS, and the PipeWire of $XDG_RUNTIME_DIR f
 
 COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY", "up KEY" (KEY an
 X key name: "Return", "b", "B", "Shift_L") or "shot FILE.ppm"; each gets one line on REPLIES:
-"ok", or what went wrong. A capital letter is the Shift_L key around its letter, as a person
-types it. The keys go to mutter's virtual keyboard (NotifyKeyboardKeysym), which is how a
-player's keyboard reaches the windows: mutter alone decides which window has the focus.
+"ok", or what went wrong. The first line on REPLIES, "ready", comes once all is set up. A capital
+letter is the Shift_L key around its letter, as a person types it. The keys go to mutter's virtual
+keyboard (NotifyKeyboardKeysym), which is how a player's keyboard reaches the windows: mutter
+alone decides which window has the focus.
 """
 import ctypes
 import sys
@@ -116,6 +117,8 @@ def main():
     # The main loop keeps the D-Bus connection served; the pipes are read beside it.
     def serve():
         with open(sys.argv[1]) as commands, open(sys.argv[2], "w") as replies:
+            replies.write("ready\n")
+            replies.flush()
             for line in commands:
                 words = line.split()
                 try:

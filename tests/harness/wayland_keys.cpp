@@ -4,7 +4,8 @@
 //
 // COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY" or "up KEY",
 // KEY an X key name ("Return", "b", "B", "Shift_L"); each gets one line on REPLIES: "ok", or what
-// went wrong. A capital letter is the Shift_L key around its letter, as a person types it.
+// went wrong; the first line on REPLIES, "ready", comes once the keyboard is made. A capital letter
+// is the Shift_L key around its letter, as a person types it.
 //
 // One US keymap is handed over once and kept: a keymap per key (as wtype sends) makes Xwayland
 // change its keymap under the program, which then reads a key by the old one.
@@ -102,6 +103,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wayland_keys: cannot open the pipes\n");
         return 1;
     }
+    fprintf(replies, "ready\n");
+    fflush(replies);
     bool shift_symbol = false;
     const xkb_keycode_t shift = key_of(keymap, XKB_KEY_Shift_L, &shift_symbol);
     // A key to the compositor as evdev numbers it (the keymap's, less 8), then the modifiers
