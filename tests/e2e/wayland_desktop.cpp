@@ -76,14 +76,14 @@ bool read_line(int fd, std::string *line, int timeout_ms) {
     }
 }
 
-// One command to the input program and its answer; a failure says why on standard error.
-bool ask(const WaylandDesktop &desktop, const std::string &command) {
+// One command to a helper and its answer; a failure says why on standard error.
+bool ask(const Helper &helper, const std::string &command) {
     std::string line = command + "\n";
-    if (write(desktop.commands, line.data(), line.size()) != ssize_t(line.size())) return false;
+    if (write(helper.commands, line.data(), line.size()) != ssize_t(line.size())) return false;
     std::string reply;
-    if (!read_line(desktop.replies, &reply, 15000)) {
+    if (!read_line(helper.replies, &reply, 15000)) {
         fprintf(stderr, "no answer to \"%s\": %s\n", command.c_str(),
-                read_file(desktop.input.stderr_path).c_str());
+                read_file(helper.process.stderr_path).c_str());
         return false;
     }
     if (reply != "ok") fprintf(stderr, "\"%s\": %s\n", command.c_str(), reply.c_str());
@@ -206,31 +206,85 @@ bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *w
     return true;
 }
 
-// The input program, reading commands on one named pipe and answering on another.
-bool start_input(WaylandDesktop *desktop, const std::vector<std::string> &program,
-                 std::string *why) {
-    std::string commands = desktop->folder + "/input-in", replies = desktop->folder + "/input-out";
+// KWin with its D-Bus session, its Xwayland, fake input and screenshots open to the tests.
+bool start_kwin(WaylandDesktop *desktop, int width, int height, std::string *why) {
+    // A copy without the file capability Debian gives the program: where the tests run in a
+    // container that cannot grant it, running the original fails.
+    std::string kwin = desktop->runtime + "/kwin_wayland";
+    if (!copy_file("/usr/bin/kwin_wayland", kwin) || chmod(kwin.c_str(), 0755) != 0) {
+        *why = "cannot copy kwin_wayland";
+        return false;
+    }
+    // KWin runs this once its Xwayland is up, with DISPLAY and the session set.
+    std::string told = desktop->runtime + "/told", started = desktop->runtime + "/started.sh";
+    write_file(started, "#!/bin/sh\nxhost +si:localuser:root >/dev/null && echo \"$DISPLAY\n"
+                        "$DBUS_SESSION_BUS_ADDRESS\" > " +
+                            told + "\nexec sleep 100000\n");
+    chmod(started.c_str(), 0755);
+    desktop->wayland = "wayland-stackswap";
+    if (!run_program(
+            &desktop->server,
+            {"dbus-run-session", "--", kwin, "--virtual", "--xwayland", "--width",
+             std::to_string(width), "--height", std::to_string(height), "--socket",
+             desktop->wayland, started},
+            desktop->folder + "/server", "",
+            {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
+             "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
+             "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"})) {
+        *why = "KWin did not start";
+        return false;
+    }
+    for (int64_t until = now_ms() + 30000; now_ms() < until; pause_ms(100)) {
+        std::vector<std::string> lines = lines_of(read_file(told));
+        if (lines.size() == 2) {
+            desktop->display = lines[0];
+            desktop->bus = lines[1];
+            break;
+        }
+        if (wait_exit(&desktop->server, 0)) break;
+    }
+    if (desktop->display.empty()) {
+        *why = "KWin and its Xwayland did not come up within 30 s: " +
+               read_file(desktop->server.stderr_path);
+        return false;
+    }
+    return true;
+}
+
+// A helper reading commands on one named pipe and answering on another, started with the
+// desktop's environment; ready once it says so.
+bool start_helper(const WaylandDesktop &desktop, Helper *helper, const std::string &name,
+                  const std::vector<std::string> &program, std::string *why) {
+    std::string commands = desktop.folder + "/" + name + "-in";
+    std::string replies = desktop.folder + "/" + name + "-out";
     if (mkfifo(commands.c_str(), 0600) != 0 || mkfifo(replies.c_str(), 0600) != 0) {
-        *why = "cannot make the input program's pipes";
+        *why = "cannot make the pipes of " + program[0];
         return false;
     }
     // Opened both ways, so that neither open waits for the other end.
-    desktop->commands = open(commands.c_str(), O_RDWR | O_CLOEXEC);
-    desktop->replies = open(replies.c_str(), O_RDWR | O_CLOEXEC);
+    helper->commands = open(commands.c_str(), O_RDWR | O_CLOEXEC);
+    helper->replies = open(replies.c_str(), O_RDWR | O_CLOEXEC);
     std::vector<std::string> argv = program;
     argv.push_back(commands);
     argv.push_back(replies);
-    if (!run_program(&desktop->input, argv, desktop->folder + "/input", "",
-                     wayland_environment(*desktop))) {
+    make_folders(desktop.folder + "/" + name);
+    if (!run_program(&helper->process, argv, desktop.folder + "/" + name, "",
+                     wayland_environment(desktop))) {
         *why = program[0] + " did not start";
         return false;
     }
     std::string ready;
-    if (!read_line(desktop->replies, &ready, 30000) || ready != "ready") {
-        *why = program[0] + " was not ready within 30 s: " + read_file(desktop->input.stderr_path);
+    if (!read_line(helper->replies, &ready, 30000) || ready != "ready") {
+        *why = program[0] + " was not ready within 30 s: " + read_file(helper->process.stderr_path);
         return false;
     }
     return true;
+}
+
+void close_helper(Helper *helper) {
+    if (helper->commands >= 0) close(helper->commands);
+    if (helper->replies >= 0) close(helper->replies);
+    helper->commands = helper->replies = -1;
 }
 
 } // namespace
@@ -243,7 +297,7 @@ std::string desktop_unavailable(Compositor compositor) {
         for (const char *p : {"sway", "swaymsg", "grim", "setpriv"})
             programs.push_back(p);
         if (!file_exists(STACKSWAP_WAYLAND_KEYS)) return "the virtual keyboard client is not built";
-    } else {
+    } else if (compositor == MUTTER) {
         for (const char *p : {"mutter", "dbus-run-session", "pipewire", "wireplumber"})
             programs.push_back(p);
         if (run_command({"/usr/bin/python3", "-c",
@@ -251,6 +305,13 @@ std::string desktop_unavailable(Compositor compositor) {
                          "Gst; Gst.init(None); assert Gst.ElementFactory.find('pipewiresrc')"},
                         "", 30000) != 0)
             return "Python's GObject bindings, GStreamer or its PipeWire source are missing";
+    } else {
+        for (const char *p : {"kwin_wayland", "dbus-run-session"})
+            programs.push_back(p);
+        if (!file_exists(STACKSWAP_WAYLAND_KEYS)) return "the virtual keyboard client is not built";
+        if (run_command({"/usr/bin/python3", "-c", "from gi.repository import Gio"}, "", 30000) !=
+            0)
+            return "Python's GObject bindings are missing";
     }
     for (const char *program : programs)
         if (!on_path(program)) return std::string(program) + " is not installed";
@@ -267,35 +328,40 @@ std::vector<std::string> wayland_environment(const WaylandDesktop &desktop) {
 bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, int height,
                    std::string *why) {
     desktop->compositor = compositor;
-    desktop->folder = fresh_folder(compositor == SWAY ? "sway" : "mutter");
-    for (const char *sub : {"/server", "/input"})
-        make_folders(desktop->folder + sub);
+    const char *names[] = {"sway", "mutter", "kwin"};
+    desktop->folder = fresh_folder(names[compositor]);
+    make_folders(desktop->folder + "/server");
     if (!make_runtime(desktop, why)) return false;
-    if (!(compositor == SWAY ? start_sway(desktop, width, height, why)
-                             : start_mutter(desktop, width, height, why)))
+    bool up = compositor == SWAY     ? start_sway(desktop, width, height, why)
+              : compositor == MUTTER ? start_mutter(desktop, width, height, why)
+                                     : start_kwin(desktop, width, height, why);
+    if (!up) return false;
+    if (compositor == MUTTER) {
+        if (!start_helper(*desktop, &desktop->input, "input",
+                          {"/usr/bin/python3", STACKSWAP_MUTTER_REMOTE}, why))
+            return false;
+    } else if (!start_helper(*desktop, &desktop->input, "input", {STACKSWAP_WAYLAND_KEYS}, why)) {
         return false;
-    if (!start_input(desktop,
-                     compositor == SWAY
-                         ? std::vector<std::string>{STACKSWAP_WAYLAND_KEYS}
-                         : std::vector<std::string>{"/usr/bin/python3", STACKSWAP_MUTTER_REMOTE},
-                     why))
+    }
+    if (compositor == KWIN && !start_helper(*desktop, &desktop->screen, "screen",
+                                            {"/usr/bin/python3", STACKSWAP_KWIN_SCREEN}, why))
         return false;
     std::string shots = desktop->folder + "/shot.ppm";
     WaylandDesktop *d = desktop;
     auto grab = [d, shots](Image *image) {
         bool taken = d->compositor == SWAY
                          ? run_command(in_desktop(*d, {"grim", "-t", "ppm", shots}), "", 10000) == 0
-                         : ask(*d, "shot " + shots);
+                         : ask(d->compositor == MUTTER ? d->input : d->screen, "shot " + shots);
         return taken && read_ppm(shots, image);
     };
     auto key = [d](const std::string &name, bool down) {
-        return ask(*d, std::string(down ? "down " : "up ") + (name == " " ? "space" : name));
+        return ask(d->input, std::string(down ? "down " : "up ") + (name == " " ? "space" : name));
     };
     route_display(desktop->display, {grab, key});
     // The first key of a new keyboard brings its keymap to Xwayland, and an X program reads a
     // key that comes with a new keymap by the old one: that one is a Shift, before any program.
     if (!key("Shift_L", true) || !key("Shift_L", false)) {
-        *why = "the desktop takes no keys: " + read_file(desktop->input.stderr_path);
+        *why = "the desktop takes no keys: " + read_file(desktop->input.process.stderr_path);
         return false;
     }
     // The first picture of mutter's screen cast comes once it runs: wait for it here, not in
@@ -304,7 +370,7 @@ bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, in
     for (int64_t until = now_ms() + 30000; !grab(&first) && now_ms() < until;)
         pause_ms(500);
     if (first.width == 0) {
-        *why = "no picture of the screen within 30 s: " + read_file(desktop->input.stderr_path);
+        *why = "no picture of the screen within 30 s";
         return false;
     }
     return true;
@@ -313,9 +379,8 @@ bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, in
 void stop_desktop(WaylandDesktop *desktop) {
     unroute_display(desktop->display);
     if (!desktop->runtime.empty()) run_command({"rm", "-rf", desktop->runtime}, "", 10000);
-    if (desktop->commands >= 0) close(desktop->commands);
-    if (desktop->replies >= 0) close(desktop->replies);
-    desktop->commands = desktop->replies = -1;
+    close_helper(&desktop->input);
+    close_helper(&desktop->screen);
 }
 
 std::string keyboard_holder(const WaylandDesktop &desktop) {

@@ -1,9 +1,9 @@
-// The game on Wayland desktops (sway and GNOME's mutter, headless, 1920x1080), played through
-// the compositor's own keyboard input as a player's keyboard reaches it, not through XTEST, which
-// goes past the compositor to whatever X window holds X's focus. Full screen and the window, each
-// started as a player starts it: with no window focused, from a focused Wayland terminal (which
-// must receive none of the keys), and while another X program has the focus. Each plays a whole
-// session: the menu, a match, a name typed with capitals, the table, and the way out.
+// The game on Wayland desktops (sway, GNOME's mutter, KDE's KWin; headless, 1920x1080), played
+// through the compositor's own keyboard input as a player's keyboard reaches it, not through XTEST,
+// which goes past the compositor to whatever X window holds X's focus. Full screen and the window,
+// each started as a player starts it: with no window focused, from a focused Wayland terminal
+// (which must receive none of the keys), and while another X program has the focus. Each plays a
+// whole session: the menu, a match, a name typed with capitals, the table, and the way out.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -34,6 +34,11 @@ const DesktopCase CASES[] = {
     {"GnomeFullScreenFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, false},
     {"GnomeFullScreenAfterAnXProgram", MUTTER, AFTER_AN_X_PROGRAM, false},
     {"GnomeWindowFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, true},
+    // foot ends at once with SIGFPE under KWin's virtual output, so KDE is not tried from a
+    // Wayland terminal.
+    {"KdeFullScreenWithNothingFocused", KWIN, NOTHING_FOCUSED, false},
+    {"KdeFullScreenAfterAnXProgram", KWIN, AFTER_AN_X_PROGRAM, false},
+    {"KdeWindowWithNothingFocused", KWIN, NOTHING_FOCUSED, true},
 };
 
 void PrintTo(const DesktopCase &c, std::ostream *out) { *out << c.name; }

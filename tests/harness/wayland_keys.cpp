@@ -1,14 +1,15 @@
 // wayland_keys COMMANDS REPLIES: a keyboard of a Wayland compositor's own, through its
-// virtual-keyboard protocol (zwp_virtual_keyboard_v1), so keys take the path a player's keyboard
-// takes: to whichever window the compositor gives the focus. Uses $WAYLAND_DISPLAY.
+// virtual-keyboard protocol (zwp_virtual_keyboard_v1), or KWin's fake input
+// (org_kde_kwin_fake_input) where it offers that instead, so keys take the path a player's
+// keyboard takes: to whichever window the compositor gives the focus. Uses $WAYLAND_DISPLAY.
 //
 // COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY" or "up KEY",
 // KEY an X key name ("Return", "b", "B", "Shift_L"); each gets one line on REPLIES: "ok", or what
 // went wrong; the first line on REPLIES, "ready", comes once the keyboard is made. A capital letter
 // is the Shift_L key around its letter, as a person types it.
 //
-// One US keymap is handed over once and kept: a keymap per key (as wtype sends) makes Xwayland
-// change its keymap under the program, which then reads a key by the old one.
+// With the virtual keyboard, one US keymap is handed over once and kept: a keymap per key (as wtype
+// sends) makes Xwayland change its keymap under the program, which then reads a key by the old one.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -21,18 +22,23 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 static wl_seat *seat;
 static zwp_virtual_keyboard_manager_v1 *manager;
+static org_kde_kwin_fake_input *fake_input;
 
 static void global_added(void *, wl_registry *registry, uint32_t name, const char *interface,
-                         uint32_t) {
+                         uint32_t version) {
     if (strcmp(interface, wl_seat_interface.name) == 0 && !seat)
         seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
         manager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    else if (strcmp(interface, org_kde_kwin_fake_input_interface.name) == 0 && version >= 4)
+        fake_input = static_cast<org_kde_kwin_fake_input *>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 4));
 }
 static void global_removed(void *, wl_registry *, uint32_t) {}
 static const wl_registry_listener registry_listener = {global_added, global_removed};
@@ -72,7 +78,7 @@ int main(int argc, char **argv) {
     wl_registry *registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, nullptr);
     wl_display_roundtrip(display);
-    if (!seat || !manager) {
+    if (!seat || (!manager && !fake_input)) {
         fprintf(stderr, "wayland_keys: the compositor offers no %s\n",
                 seat ? "virtual keyboard" : "seat");
         return 1;
@@ -92,9 +98,15 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wayland_keys: cannot hand over the keymap\n");
         return 1;
     }
-    zwp_virtual_keyboard_v1 *keyboard =
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
-    zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
+    // KWin's fake input takes the keys into its own keyboard, keymap and modifiers and all.
+    zwp_virtual_keyboard_v1 *keyboard = nullptr;
+    if (manager) {
+        keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager, seat);
+        zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       uint32_t(size));
+    } else {
+        org_kde_kwin_fake_input_authenticate(fake_input, "StackSwap tests", "keys of a test");
+    }
     wl_display_roundtrip(display);
 
     FILE *commands = fopen(argv[1], "r");
@@ -110,6 +122,12 @@ int main(int argc, char **argv) {
     // A key to the compositor as evdev numbers it (the keymap's, less 8), then the modifiers
     // that follow from it, which the compositor hands on with the key.
     auto send = [&](xkb_keycode_t code, bool down) {
+        if (!keyboard) {
+            org_kde_kwin_fake_input_keyboard_key(fake_input, code - 8,
+                                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                      : WL_KEYBOARD_KEY_STATE_RELEASED);
+            return;
+        }
         zwp_virtual_keyboard_v1_key(keyboard, now_ms(), code - 8,
                                     down ? WL_KEYBOARD_KEY_STATE_PRESSED
                                          : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -144,7 +162,7 @@ int main(int argc, char **argv) {
         fprintf(replies, "%s\n", reply.c_str());
         fflush(replies);
     }
-    zwp_virtual_keyboard_v1_destroy(keyboard);
+    if (keyboard) zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_disconnect(display);
     return 0;
 }
