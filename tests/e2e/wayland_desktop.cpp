@@ -76,14 +76,19 @@ bool read_line(int fd, std::string *line, int timeout_ms) {
     }
 }
 
-// One command to a helper and its answer; a failure says why on standard error.
-bool ask(const Helper &helper, const std::string &command) {
+// One command to a helper and its answer within 30 s; a failure says why on standard error. A
+// helper that did not answer is not asked again: a late answer would be taken for the next one's.
+bool ask(Helper &helper, const std::string &command) {
     std::string line = command + "\n";
-    if (write(helper.commands, line.data(), line.size()) != ssize_t(line.size())) return false;
+    if (helper.commands < 0 ||
+        write(helper.commands, line.data(), line.size()) != ssize_t(line.size()))
+        return false;
     std::string reply;
-    if (!read_line(helper.replies, &reply, 15000)) {
-        fprintf(stderr, "no answer to \"%s\": %s\n", command.c_str(),
+    if (!read_line(helper.replies, &reply, 30000)) {
+        fprintf(stderr, "no answer to \"%s\" within 30 s: %s\n", command.c_str(),
                 read_file(helper.process.stderr_path).c_str());
+        close(helper.commands);
+        helper.commands = -1;
         return false;
     }
     if (reply != "ok") fprintf(stderr, "\"%s\": %s\n", command.c_str(), reply.c_str());
@@ -192,8 +197,13 @@ bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *w
         if (wait_exit(&desktop->server, 0)) break;
     }
     desktop->bus = first_line(bus_file);
-    if (desktop->display.empty() || desktop->bus.empty()) {
-        *why = "mutter and its Xwayland did not come up within 30 s: " +
+    // The screen cast needs PipeWire, started beside mutter.
+    for (int64_t until = now_ms() + 30000;
+         !file_exists(desktop->runtime + "/pipewire-0") && now_ms() < until;)
+        pause_ms(100);
+    if (desktop->display.empty() || desktop->bus.empty() ||
+        !file_exists(desktop->runtime + "/pipewire-0")) {
+        *why = "mutter, its Xwayland and PipeWire did not come up within 30 s: " +
                read_file(desktop->server.stderr_path);
         return false;
     }

@@ -63,9 +63,16 @@ def main():
     stream.connect("g-signal", lambda p, sender, signal, params: node.append(params.unpack()[0])
                    if signal == "PipeWireStreamAdded" else None)
     session.call_sync("Start", None, 0, -1, None)
+    # What a test that waited in vain reads: how far this came.
+    print("remote-desktop session started; waiting for the screen cast", file=sys.stderr)
     context = GLib.MainContext.default()
-    while not node:
+    given_up = []
+    GLib.timeout_add_seconds(20, lambda: given_up.append(True))
+    while not node and not given_up:
         context.iteration(True)
+    if not node:
+        print("no PipeWire stream from mutter's screen cast within 20 s", file=sys.stderr)
+        return 1
 
     # The latest frame, kept as it comes. Mutter sends a frame only when the screen changed, so
     # a still screen is its last frame.
