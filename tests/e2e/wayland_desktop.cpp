@@ -170,11 +170,15 @@ bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why
 bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *why) {
     std::string bus_file = desktop->runtime + "/bus";
     desktop->wayland = "wayland-stackswap";
-    std::string script = "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + bus_file +
-                         "; pipewire & wireplumber & exec mutter --headless --wayland "
-                         "--virtual-monitor " +
-                         std::to_string(width) + "x" + std::to_string(height) +
-                         " --wayland-display=" + desktop->wayland;
+    // mutter connects to PipeWire as it starts, and has no screen cast when it found none: it
+    // starts once PipeWire's socket is there (30 s at most).
+    std::string script =
+        "echo \"$DBUS_SESSION_BUS_ADDRESS\" > " + bus_file +
+        "; pipewire & for i in $(seq 300); do [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] "
+        "&& break; sleep 0.1; done; wireplumber & exec mutter --headless --wayland "
+        "--virtual-monitor " +
+        std::to_string(width) + "x" + std::to_string(height) +
+        " --wayland-display=" + desktop->wayland;
     if (!run_program(&desktop->server, {"dbus-run-session", "--", "sh", "-c", script},
                      desktop->folder + "/server", "",
                      {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
@@ -197,13 +201,8 @@ bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *w
         if (wait_exit(&desktop->server, 0)) break;
     }
     desktop->bus = first_line(bus_file);
-    // The screen cast needs PipeWire, started beside mutter.
-    for (int64_t until = now_ms() + 30000;
-         !file_exists(desktop->runtime + "/pipewire-0") && now_ms() < until;)
-        pause_ms(100);
-    if (desktop->display.empty() || desktop->bus.empty() ||
-        !file_exists(desktop->runtime + "/pipewire-0")) {
-        *why = "mutter, its Xwayland and PipeWire did not come up within 30 s: " +
+    if (desktop->display.empty() || desktop->bus.empty()) {
+        *why = "mutter and its Xwayland did not come up within 30 s: " +
                read_file(desktop->server.stderr_path);
         return false;
     }
@@ -380,7 +379,9 @@ bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, in
     for (int64_t until = now_ms() + 30000; !grab(&first) && now_ms() < until;)
         pause_ms(500);
     if (first.width == 0) {
-        *why = "no picture of the screen within 30 s";
+        *why =
+            "no picture of the screen within 30 s: " +
+            read_file((compositor == KWIN ? desktop->screen : desktop->input).process.stderr_path);
         return false;
     }
     return true;

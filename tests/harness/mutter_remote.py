@@ -59,29 +59,13 @@ def main():
         "RecordMonitor", GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
         0, -1, None).unpack()[0]
     stream = proxy(bus, BUS_NAME_SC, stream_path, BUS_NAME_SC + ".Stream")
-    node = []
-    stream.connect("g-signal", lambda p, sender, signal, params: node.append(params.unpack()[0])
-                   if signal == "PipeWireStreamAdded" else None)
-    session.call_sync("Start", None, 0, -1, None)
-    # What a test that waited in vain reads: how far this came.
-    print("remote-desktop session started; waiting for the screen cast", file=sys.stderr)
-    context = GLib.MainContext.default()
-    given_up = []
-    GLib.timeout_add_seconds(20, lambda: given_up.append(True))
-    while not node and not given_up:
-        context.iteration(True)
-    if not node:
-        print("no PipeWire stream from mutter's screen cast within 20 s", file=sys.stderr)
-        return 1
 
     # The latest frame, kept as it comes. Mutter sends a frame only when the screen changed, so
-    # a still screen is its last frame.
-    pipeline = Gst.parse_launch(
-        "pipewiresrc path=%d always-copy=true ! videoconvert ! video/x-raw,format=RGB ! "
-        "appsink name=sink max-buffers=1 drop=true sync=false emit-signals=true" % node[0])
-    sink = pipeline.get_by_name("sink")
+    # a still screen is its last frame. The stream comes once PipeWire and its session manager
+    # have taken it, which may be after the keys are wanted: the pictures wait for it, not they.
     latest = {}
     came = threading.Condition()
+    pipelines = []
 
     def new_sample(appsink):
         with came:
@@ -89,15 +73,27 @@ def main():
             came.notify_all()
         return Gst.FlowReturn.OK
 
-    sink.connect("new-sample", new_sample)
-    pipeline.set_state(Gst.State.PLAYING)
+    def stream_added(node):
+        print("screen cast stream %d" % node, file=sys.stderr)
+        pipeline = Gst.parse_launch(
+            "pipewiresrc path=%d always-copy=true ! videoconvert ! video/x-raw,format=RGB ! "
+            "appsink name=sink max-buffers=1 drop=true sync=false emit-signals=true" % node)
+        pipeline.get_by_name("sink").connect("new-sample", new_sample)
+        pipeline.set_state(Gst.State.PLAYING)
+        pipelines.append(pipeline)
+
+    stream.connect("g-signal", lambda p, sender, signal, params: stream_added(params.unpack()[0])
+                   if signal == "PipeWireStreamAdded" else None)
+    session.call_sync("Start", None, 0, -1, None)
+    print("remote-desktop session started", file=sys.stderr)
 
     def shot(path):
         with came:
             came.wait_for(lambda: "sample" in latest, timeout=10)
             sample = latest.get("sample")
         if sample is None:
-            return "no picture came from the screen cast"
+            return "no picture from the screen cast yet" if not pipelines else \
+                "no picture came from the screen cast"
         caps = sample.get_caps().get_structure(0)
         width, height = caps.get_value("width"), caps.get_value("height")
         buffer = sample.get_buffer()
@@ -144,7 +140,8 @@ def main():
     loop = GLib.MainLoop()
     threading.Thread(target=serve, daemon=True).start()
     loop.run()
-    pipeline.set_state(Gst.State.NULL)
+    for pipeline in pipelines:
+        pipeline.set_state(Gst.State.NULL)
     session.call_sync("Stop", None, 0, -1, None)
     return 0
 
