@@ -35,13 +35,13 @@ windows_stage=$!
 fuzz_stage=""
 
 # ---- fresh-machine stage: the README's commands on a pristine Debian 12 (tests/fresh-machine) ----
-# In the background from here to the end: most of it waits on apt and dpkg, and its builds take
-# their share beside ours. Inside a fresh machine made by tests/fresh-machine/run.sh --all, that
-# machine is the test.
+# In the background from here to the end, at a lower priority: its builds take what the Windows
+# stage and ours leave, which is most of the processor once the whole-program tests wait on their
+# games. Inside a fresh machine made by tests/fresh-machine/run.sh --all, that machine is the test.
 fresh_stage=""
 if [ -z "${STACKSWAP_IN_FRESH_MACHINE:-}" ]; then
     step "the fresh-machine stage in the background (tests/fresh-machine/run.sh), log in build/fresh-machine.log"
-    "$top/tests/fresh-machine/run.sh" >"$top/build/fresh-machine.log" 2>&1 &
+    nice -n 10 "$top/tests/fresh-machine/run.sh" >"$top/build/fresh-machine.log" 2>&1 &
     fresh_stage=$!
 fi
 trap 'kill $windows_stage $fuzz_stage $fresh_stage 2>/dev/null || true' EXIT
