@@ -256,7 +256,7 @@ TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
         run.folder = folder;
         run.x = x;
         ASSERT_TRUE(run_program(&run.game, game_program(), folder, x.display));
-        run.window = find_window(x.display, GAME_CLASS, 15000);
+        run.window = find_window(x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
         ASSERT_NE(run.window, 0u);
         ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
         ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));

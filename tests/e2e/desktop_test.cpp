@@ -79,7 +79,7 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
     Process game;
     ASSERT_TRUE(run_program(&game, build_dir() + "/stackswap", game_folder("run"), x.display,
                             {"HOME=" + home, "ALLEGRO="}));
-    unsigned long window = find_window(x.display, GAME_CLASS, 20000);
+    unsigned long window = find_window(x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(window, 0u) << read_file(game.stderr_path);
     // Once the title shows (on a screen where nothing else does), every window is in place: full
     // screen in the middle of the screen, or in the game's own window, which with no window
@@ -217,7 +217,7 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     desktop.push_back("XDG_DATA_HOME=" + data);
     desktop.push_back("PATH=" + launchers + ":" + getenv("PATH"));
     ASSERT_TRUE(run_program(&game, command, fresh_folder("cwd"), x.display, desktop));
-    unsigned long window = find_window(x.display, GAME_CLASS, 20000);
+    unsigned long window = find_window(x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(window, 0u) << read_file(game.stderr_path);
     int left = (DESKTOP_WIDTH - GAME_WIDTH) / 2, top = (DESKTOP_HEIGHT - GAME_HEIGHT) / 2;
     if (c.window) {
@@ -302,7 +302,7 @@ TEST_F(Launcher, MakesThePlayersFolderTheirsAloneAndRefusesOneOthersMayWrite) {
         ASSERT_EQ(chmod((data + "/stackswap").c_str(), mode), 0);
         ASSERT_TRUE(run_program(&launcher, build_dir() + "/launch/stackswap", fresh_folder("cwd"),
                                 "", {"XDG_DATA_HOME=" + data}));
-        ASSERT_TRUE(wait_exit(&launcher, 10000));
+        ASSERT_TRUE(wait_exit(&launcher, EXIT_DEADLINE_MS));
         EXPECT_EQ(launcher.status, 1);
         EXPECT_EQ(lines_of(read_file(launcher.stderr_path)),
                   std::vector<std::string>{"stackswap: will not keep the scores in the folder " +

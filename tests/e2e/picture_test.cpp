@@ -72,7 +72,7 @@ TEST_P(FullScreen, ShowsTheMenuScaledByAWholeNumberCentredOnBlackAndLeavesTheScr
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
                             run.x.display, {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
-    run.window = find_window(run.x.display, GAME_CLASS, 20000);
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
     run.scale = c.scale;
     run.left = c.left;
@@ -111,7 +111,7 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
 
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
                             run.x.display, desktop));
-    run.window = find_window(run.x.display, GAME_CLASS, 20000);
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
     ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
     WindowState own = window_state(run.x.display, run.window);
@@ -173,7 +173,7 @@ void start_full_screen(GameRun *run, const XServer &x, const std::string &name) 
     run->top = 60;
     ASSERT_TRUE(run_program(&run->game, build_dir() + "/stackswap", game_folder(name),
                             run->x.display, {"HOME=" + fresh_folder(name + "-home"), "ALLEGRO="}));
-    run->window = find_window(run->x.display, GAME_CLASS, 20000);
+    run->window = find_window(run->x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(run->window, 0u) << read_file(run->game.stderr_path);
     ASSERT_TRUE(wait_for(*run, TITLE_SCREEN)) << read_file(run->game.stderr_path);
 }

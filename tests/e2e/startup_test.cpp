@@ -106,10 +106,10 @@ TEST_P(Startup, OpensA640x480WindowIn16BitAndRunsUntilClosed) {
     ASSERT_TRUE(start_x_server(&x, &why)) << why;
     Process game;
     ASSERT_TRUE(run_program(&game, program(), game_folder("run"), x.display));
-    unsigned long window = find_window(x.display, GAME_CLASS, 15000);
+    unsigned long window = find_window(x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(window, 0u) << "no game window";
     unsigned long shown = 0;
-    for (int64_t until = now_ms() + 10000; !shown && now_ms() < until; pause_ms(100))
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !shown && now_ms() < until; pause_ms(100))
         shown = shown_window(x.display, window);
     ASSERT_NE(shown, 0u) << "no window is shown";
     WindowState state = window_state(x.display, shown);
