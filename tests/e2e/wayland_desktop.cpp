@@ -134,7 +134,8 @@ bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why
     // Xwayland lets in only its own user; the game runs as root. Its display is written down
     // once that is done.
     std::string x_file = desktop->runtime + "/x-display";
-    std::string config = desktop->folder + "/config";
+    // Beside the sockets: nobody may not reach the test's own folder (a checkout in /root).
+    std::string config = desktop->runtime + "/config";
     write_file(config, "output HEADLESS-1 resolution " + std::to_string(width) + "x" +
                            std::to_string(height) + " position 0 0\n" +
                            "xwayland enable\n"
