@@ -56,8 +56,8 @@ struct Wayland : E2e, testing::WithParamInterface<DesktopCase> {
 };
 
 // Starts foot running a raw cat into typed, so that every key that reaches the terminal lands in
-// the file at once, and waits until it has the keyboard: a key sent until one lands (then the
-// file is emptied again). A fatal failure when none does.
+// the file at once, and waits until it has the keyboard: a key sent until one lands (then, once
+// the file is still, it is emptied again). A fatal failure when none does.
 void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std::string &typed) {
     ASSERT_TRUE(write_file(typed, ""));
     std::vector<std::string> env = wayland_environment(desktop);
@@ -73,6 +73,16 @@ void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std:
     }
     ASSERT_TRUE(reached) << "the terminal never had the keyboard; "
                          << read_file(terminal->stderr_path);
+    // Under load a key's release can come late, and the terminal repeats the key meanwhile (a
+    // Wayland client repeats keys itself): those probes must land before the file is emptied,
+    // or they read as the game's keys. A held key repeats well within 2 s, so 2 s still is done.
+    std::string landed = read_file(typed);
+    for (int64_t until = now_ms() + 30000; now_ms() < until;) {
+        pause_ms(2000);
+        std::string now = read_file(typed);
+        if (now == landed) break;
+        landed = now;
+    }
     ASSERT_TRUE(write_file(typed, ""));
 }
 
