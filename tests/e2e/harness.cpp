@@ -103,6 +103,21 @@ bool reference_text(int font_entry, int centre_x, int y, const std::string &text
                          image);
 }
 
+bool wait_for_game_window(GameRun *run, int64_t within_ms, std::string *why) {
+    for (int64_t until = now_ms() + within_ms;; pause_ms(100)) {
+        if ((run->window = find_window(run->x.display, GAME_CLASS, 0))) return true;
+        if (wait_exit(&run->game, 0)) {
+            *why = "the game ended with status " + std::to_string(run->game.status) +
+                   " before its window showed";
+            return false;
+        }
+        if (now_ms() > until) {
+            *why = "no game window within " + std::to_string(within_ms / 1000) + " s";
+            return false;
+        }
+    }
+}
+
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env) {
     run->folder = folder;
@@ -114,19 +129,9 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
     // Generous: with eight tests starting at once beside two busy loops, a start once went
     // 20 s without its window.
     const int START_MS = 60000;
-    auto ended = [&](const char *when) {
-        *why = "the game ended with status " + std::to_string(run->game.status) + " " + when +
-               "; it said: " + read_file(run->game.stderr_path);
+    if (!wait_for_game_window(run, START_MS, why)) {
+        *why += "; it said: " + read_file(run->game.stderr_path);
         return false;
-    };
-    int64_t until = now_ms() + START_MS;
-    while (!(run->window = find_window(run->x.display, GAME_CLASS, 0))) {
-        if (wait_exit(&run->game, 0)) return ended("before its window showed");
-        if (now_ms() > until) {
-            *why = "no game window within " + std::to_string(START_MS / 1000) + " s";
-            return false;
-        }
-        pause_ms(50);
     }
     testing::AssertionResult title = wait_for(*run, TITLE_SCREEN, nullptr, START_MS);
     if (!title) {

@@ -71,6 +71,9 @@ struct GameRun {
     // processes.h). A program under Wine waits otherwise, so it is never seen to rest.
     int rest_within_ms = 15000;
 };
+// Waits up to within_ms for the game's window and keeps it in run->window; false, with *why
+// said, when the game ends first or the time runs out.
+bool wait_for_game_window(GameRun *run, int64_t within_ms, std::string *why);
 // Starts an X server and the program in folder, and waits until its window shows the title.
 bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});

@@ -25,13 +25,7 @@ TEST(FreshMachine, ShowsTheTitleOnAFullHdScreenAndLeavesWithStatus0) {
         return "\nits output:\n" + read_file(run.game.stdout_path) + "\nits errors:\n" +
                read_file(run.game.stderr_path);
     };
-    const int64_t until = now_ms() + int64_t(window_within_s) * 1000;
-    while (!(run.window = find_window(run.x.display, GAME_CLASS, 0))) {
-        ASSERT_FALSE(wait_exit(&run.game, 0))
-            << "ended with status " << run.game.status << " before the game's window" << said();
-        ASSERT_LT(now_ms(), until) << "no game window within " << window_within_s << " s" << said();
-        pause_ms(500);
-    }
+    ASSERT_TRUE(wait_for_game_window(&run, int64_t(window_within_s) * 1000, &why)) << why << said();
     // 640x480 at 2x, centred on the 1920x1080 screen.
     run.scale = 2;
     run.left = 320;
