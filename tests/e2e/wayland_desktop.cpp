@@ -374,6 +374,12 @@ bool start_desktop(WaylandDesktop *desktop, Compositor compositor, int width, in
         *why = "the desktop takes no keys: " + read_file(desktop->input.process.stderr_path);
         return false;
     }
+    // A key's release that comes late under load leaves Xwayland repeating the key meanwhile (a
+    // BackSpace once ate a whole name): a test's key is one press, never held to repeat.
+    if (run_command({"xset", "r", "off"}, desktop->display, 10000) != 0) {
+        *why = "xset could not turn key repeat off";
+        return false;
+    }
     // The first picture of mutter's screen cast comes once it runs: wait for it here, not in
     // a test's first deadline.
     Image first;
