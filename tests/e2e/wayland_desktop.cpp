@@ -167,6 +167,29 @@ bool start_sway(WaylandDesktop *desktop, int width, int height, std::string *why
     return true;
 }
 
+// The command that starts a D-Bus session for the desktop: the system's session bus, listening
+// in the runtime folder rather than in /tmp, where the socket of a daemon killed with its
+// desktop would be left behind at every run.
+std::vector<std::string> bus_session(const WaylandDesktop &desktop) {
+    std::string text = R"(<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=RUNTIME</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+    text.replace(text.find("RUNTIME"), strlen("RUNTIME"), desktop.runtime);
+    std::string config = desktop.runtime + "/bus.conf";
+    write_file(config, text);
+    return {"dbus-run-session", "--config-file=" + config, "--"};
+}
+
 // mutter with its D-Bus session, PipeWire and its session manager (for the screen cast).
 bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *why) {
     std::string bus_file = desktop->runtime + "/bus";
@@ -180,8 +203,9 @@ bool start_mutter(WaylandDesktop *desktop, int width, int height, std::string *w
         "--virtual-monitor " +
         std::to_string(width) + "x" + std::to_string(height) +
         " --wayland-display=" + desktop->wayland;
-    if (!run_program(&desktop->server, {"dbus-run-session", "--", "sh", "-c", script},
-                     desktop->folder + "/server", "",
+    std::vector<std::string> command = bus_session(*desktop);
+    command.insert(command.end(), {"sh", "-c", script});
+    if (!run_program(&desktop->server, command, desktop->folder + "/server", "",
                      {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
                       "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="})) {
         *why = "mutter did not start";
@@ -232,12 +256,12 @@ bool start_kwin(WaylandDesktop *desktop, int width, int height, std::string *why
                             told + "\nexec sleep 100000\n");
     chmod(started.c_str(), 0755);
     desktop->wayland = "wayland-stackswap";
+    std::vector<std::string> command = bus_session(*desktop);
+    command.insert(command.end(),
+                   {kwin, "--virtual", "--xwayland", "--width", std::to_string(width), "--height",
+                    std::to_string(height), "--socket", desktop->wayland, started});
     if (!run_program(
-            &desktop->server,
-            {"dbus-run-session", "--", kwin, "--virtual", "--xwayland", "--width",
-             std::to_string(width), "--height", std::to_string(height), "--socket",
-             desktop->wayland, started},
-            desktop->folder + "/server", "",
+            &desktop->server, command, desktop->folder + "/server", "",
             {"HOME=" + desktop->runtime, "XDG_RUNTIME_DIR=" + desktop->runtime,
              "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=", "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1",
              "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1"})) {
