@@ -200,8 +200,7 @@ TEST_P(WindowManagerSession, KeysReachTheGameWithoutAClickAndTheDesktopStaysAsIt
     std::string why;
     ASSERT_TRUE(start_x_server(&x, &why, DESKTOP_SCREEN)) << why;
     Process wm, other, game;
-    ASSERT_TRUE(run_program(&wm, "openbox", fresh_folder("openbox"), x.display, desktop));
-    ASSERT_TRUE(wait_for_window_manager(x.display));
+    ASSERT_TRUE(start_window_manager(&wm, x.display, desktop));
 
     ASSERT_TRUE(run_program(&other,
                             {"xmessage", "-name", "other", "Another client, with the focus"},

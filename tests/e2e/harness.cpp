@@ -357,9 +357,20 @@ static testing::AssertionResult wait_for_property(const std::string &display,
            << what << " within " << SCREEN_DEADLINE_MS / 1000 << " s; xprop said: " << said;
 }
 
-testing::AssertionResult wait_for_window_manager(const std::string &display) {
-    return wait_for_property(display, {"-root", "_NET_SUPPORTING_WM_CHECK"}, "window id",
-                             "no window manager");
+testing::AssertionResult start_window_manager(Process *wm, const std::string &display,
+                                              const std::vector<std::string> &env) {
+    // openbox runs its start-up command once it runs, not when it names itself.
+    std::string folder = fresh_folder("openbox"), running = folder + "/running";
+    if (!run_program(wm, {"openbox", "--startup", "touch '" + running + "'"}, folder, display, env))
+        return testing::AssertionFailure() << "cannot start openbox";
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(100)) {
+        if (file_exists(running)) return testing::AssertionSuccess();
+        if (wait_exit(wm, 0))
+            return testing::AssertionFailure() << "openbox ended with status " << wm->status << ": "
+                                               << read_file(wm->stderr_path);
+    }
+    return testing::AssertionFailure()
+           << "openbox not running within " << SCREEN_DEADLINE_MS / 1000 << " s";
 }
 
 testing::AssertionResult wait_until_managed(const std::string &display, unsigned long window) {

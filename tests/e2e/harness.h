@@ -160,9 +160,10 @@ testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen>
 testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
                                    Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);
 
-// Waits until a window manager runs on display: it names its check window on the root window
-// (_NET_SUPPORTING_WM_CHECK).
-testing::AssertionResult wait_for_window_manager(const std::string &display);
+// Starts openbox on display with env, and waits until it runs: until then it takes in a window
+// that maps without giving it the focus, even once it has named itself on the root window.
+testing::AssertionResult start_window_manager(Process *wm, const std::string &display,
+                                              const std::vector<std::string> &env);
 // Waits until the window manager has taken window in: the state it keeps for the windows it
 // manages (WM_STATE) says Normal.
 testing::AssertionResult wait_until_managed(const std::string &display, unsigned long window);

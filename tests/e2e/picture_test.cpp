@@ -106,8 +106,7 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
     std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
     Process wm;
-    ASSERT_TRUE(run_program(&wm, "openbox", fresh_folder("openbox"), run.x.display, desktop));
-    ASSERT_TRUE(wait_for_window_manager(run.x.display));
+    ASSERT_TRUE(start_window_manager(&wm, run.x.display, desktop));
 
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
                             run.x.display, desktop));
