@@ -113,11 +113,17 @@ void make_frame() {
     if (!frame || !shown) fatal_error("StackSwap has not enough memory for its picture.");
     clear_bitmap(frame);
     clear_bitmap(shown);
-    clear_to_color(screen, makecol_depth(depth, 0, 0, 0));
-    placement = place_frame(SCREEN_W, SCREEN_H);
     make_colour_table();
     set_display_switch_callback(SWITCH_IN, screen_came_back);
-    scaled_row.resize(size_t(SCREEN_WIDTH) * placement.scale * bytes_per_pixel(depth));
+    fit_frame(SCREEN_W, SCREEN_H);
+}
+
+void fit_frame(int width, int height) {
+    if (!own_frame) return;
+    placement = place_frame(width, height);
+    scaled_row.resize(size_t(SCREEN_WIDTH) * placement.scale *
+                      bytes_per_pixel(bitmap_color_depth(screen)));
+    copy_whole = true;
 }
 
 void open_screen() {

@@ -22,6 +22,10 @@ void open_screen();
 // The frame for the screen the library has open, and where it sits there; open_screen calls it
 // once the mode is set (tests, on a screen in memory). A frame made before is freed.
 void make_frame();
+// The part of the screen that shows is now width x height from its top-left corner (the window
+// was given another size): the frame is placed again there, and the next show_frame copies it
+// whole, on black. Nothing when the screen is the frame.
+void fit_frame(int width, int height);
 // The library calls this when the program is switched back to, and its screen may have lost what
 // it showed: the next show_frame copies the whole frame.
 void screen_came_back();
