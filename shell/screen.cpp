@@ -1,7 +1,9 @@
 // The frame every screen composes and its one copy to the real screen: the screen's size and
-// depth, the whole-number scale, and the scaled copy of the rows that changed.
+// depth, where the picture sits, and the scaled copy of the rows that changed, by a whole number
+// or through a filter at a fraction.
 #include "screen.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,28 @@ static BITMAP *shown;                   // the frame as last put on the screen, 
 static std::vector<uint32_t> on_screen; // a frame pixel's value in the screen's format
 static std::vector<uint8_t> scaled_row; // one row of the frame, widened, in the screen's format
 
+// At a fraction, each screen pixel mixes two neighbouring frame pixels each way, weighted by how
+// much of it each covers. Colours are mixed as 0x00RRGGBB, 8 bits a channel.
+constexpr int WHOLE_WEIGHT = 256;
+struct Tap {
+    uint16_t from;   // the first frame pixel the screen pixel covers
+    uint16_t weight; // its share, of WHOLE_WEIGHT; the next frame pixel has the rest
+};
+static std::vector<Tap> column_taps;     // for each column of the picture on the screen
+static std::vector<Tap> row_taps;        // for each row of it
+static std::vector<uint32_t> frame_rgb;  // a frame pixel's colour as 0x00RRGGBB
+static uint32_t red_on_screen[256];      // a channel's value in the screen's format
+static uint32_t green_on_screen[256];    //
+static uint32_t blue_on_screen[256];     //
+static bool rgb_is_screen_format;        // the screen's 32-bit pixels are 0x00RRGGBB already
+static std::vector<uint32_t> wide_rows;  // each frame row mixed to the picture's width
+static std::vector<uint32_t> mixed_row;  // one row of the picture, mixed from two wide rows
+static std::vector<uint8_t> row_changed; // for each frame row, in the copy under way
+
+// The picture covers at least this share of the side that limits it at a whole scale, or it is
+// scaled by a fraction that fills that side.
+constexpr int WHOLE_SCALE_COVERS_PCT = 85;
+
 static int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
 
 // Set when the screen may have lost what it showed (a full-screen program switched back to on
@@ -26,11 +50,33 @@ static int bytes_per_pixel(int depth) { return (depth + 7) / 8; }
 static std::atomic<bool> copy_whole{false};
 void screen_came_back() { copy_whole = true; }
 
-Placement place_frame(int width, int height) {
-    int scale = width / SCREEN_WIDTH < height / SCREEN_HEIGHT ? width / SCREEN_WIDTH
-                                                              : height / SCREEN_HEIGHT;
-    if (scale < 1) return {0, 0, 0};
-    return {scale, (width - SCREEN_WIDTH * scale) / 2, (height - SCREEN_HEIGHT * scale) / 2};
+Placement place_frame(int width, int height, bool whole_numbers_only) {
+    int scale = std::min(width / SCREEN_WIDTH, height / SCREEN_HEIGHT);
+    // The 4:3 picture that fills the side that limits it, to the nearest pixel.
+    int fill_width = width, fill_height = height;
+    if (width * SCREEN_HEIGHT > height * SCREEN_WIDTH)
+        fill_width = (2 * height * SCREEN_WIDTH + SCREEN_HEIGHT) / (2 * SCREEN_HEIGHT);
+    else
+        fill_height = (2 * width * SCREEN_HEIGHT + SCREEN_WIDTH) / (2 * SCREEN_WIDTH);
+    if (scale >= 1 && (whole_numbers_only ||
+                       100 * SCREEN_HEIGHT * scale >= WHOLE_SCALE_COVERS_PCT * fill_height)) {
+        int w = SCREEN_WIDTH * scale, h = SCREEN_HEIGHT * scale;
+        return {scale, (width - w) / 2, (height - h) / 2, w, h};
+    }
+    if (whole_numbers_only || fill_height < SCREEN_HEIGHT) return {0, 0, 0, 0, 0};
+    return {0, (width - fill_width) / 2, (height - fill_height) / 2, fill_width, fill_height};
+}
+
+// The player's settings may ask for whole numbers only: [stackswap] scale = whole.
+static bool whole_numbers_only() {
+    const char *scale = get_config_string("stackswap", "scale", "fill");
+    if (ustricmp(scale, "whole") == 0) return true;
+    if (ustricmp(scale, "fill") != 0)
+        fprintf(stderr,
+                "StackSwap: the setting scale = %s in [stackswap] is neither fill nor whole; the "
+                "picture fills the screen.\n",
+                scale);
+    return false;
 }
 
 // The first graphics driver that the library's settings name for a screen of this size and
@@ -72,10 +118,9 @@ static bool open_desktop_screen() {
     if (window) {
         int room_width = width, room_height = height;
         if (!window_room(&room_width, &room_height)) return false;
-        Placement fit = place_frame(room_width, room_height);
-        if (fit.scale == 0) fit.scale = 1;
-        width = SCREEN_WIDTH * fit.scale;
-        height = SCREEN_HEIGHT * fit.scale;
+        Placement fit = place_frame(room_width, room_height, whole_numbers_only());
+        width = std::max(fit.width, SCREEN_WIDTH);
+        height = std::max(fit.height, SCREEN_HEIGHT);
     }
     set_color_depth(depth);
     // A full-screen driver the player's settings name is theirs to have.
@@ -84,13 +129,45 @@ static bool open_desktop_screen() {
     return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
 }
 
-// Every frame pixel's value on the screen, through the colour it stands for.
+// Every frame pixel's value on the screen, through the colour it stands for; and, for the filter,
+// its colour to mix and each channel's value on the screen.
 static void make_colour_table() {
     int from = bitmap_color_depth(frame), to = bitmap_color_depth(screen);
     on_screen.resize(1 << 16);
-    for (int c = 0; c < 1 << 16; c++)
-        on_screen[c] =
-            makecol_depth(to, getr_depth(from, c), getg_depth(from, c), getb_depth(from, c));
+    frame_rgb.resize(1 << 16);
+    for (int c = 0; c < 1 << 16; c++) {
+        int r = getr_depth(from, c), g = getg_depth(from, c), b = getb_depth(from, c);
+        on_screen[c] = makecol_depth(to, r, g, b);
+        frame_rgb[c] = uint32_t(r) << 16 | g << 8 | b;
+    }
+    rgb_is_screen_format = to == 32;
+    for (int v = 0; v < 256; v++) {
+        red_on_screen[v] = makecol_depth(to, v, 0, 0);
+        green_on_screen[v] = makecol_depth(to, 0, v, 0);
+        blue_on_screen[v] = makecol_depth(to, 0, 0, v);
+        rgb_is_screen_format = rgb_is_screen_format && red_on_screen[v] == uint32_t(v) << 16 &&
+                               green_on_screen[v] == uint32_t(v) << 8 &&
+                               blue_on_screen[v] == uint32_t(v);
+    }
+}
+
+// For each of to_size screen pixels in a line, the frame pixels of a line of from_size it covers
+// (to_size > from_size: at most two) and the share of the first. Screen pixel i spans
+// [i * from_size, (i + 1) * from_size) in units of 1 / to_size frame pixels.
+static std::vector<Tap> area_taps(int from_size, int to_size) {
+    std::vector<Tap> taps(to_size);
+    for (int i = 0; i < to_size; i++) {
+        int start = i * from_size;
+        int first = start / to_size;
+        int covered = std::min((first + 1) * to_size - start, from_size);
+        int weight = (2 * covered * WHOLE_WEIGHT + from_size) / (2 * from_size);
+        // A sliver too thin to weigh leaves the screen pixel to the next frame pixel alone.
+        if (weight == 0)
+            taps[i] = {uint16_t(first + 1), uint16_t(WHOLE_WEIGHT)};
+        else
+            taps[i] = {uint16_t(first), uint16_t(weight)};
+    }
+    return taps;
 }
 
 // At 640x480 and the frame's depth the screen is the frame, as before; anywhere else the frame is
@@ -120,9 +197,15 @@ void make_frame() {
 
 void fit_frame(int width, int height) {
     if (!own_frame) return;
-    placement = place_frame(width, height);
-    scaled_row.resize(size_t(SCREEN_WIDTH) * placement.scale *
-                      bytes_per_pixel(bitmap_color_depth(screen)));
+    placement = place_frame(width, height, whole_numbers_only());
+    scaled_row.resize(size_t(placement.width) * bytes_per_pixel(bitmap_color_depth(screen)));
+    if (placement.scale == 0 && placement.width > 0) {
+        column_taps = area_taps(SCREEN_WIDTH, placement.width);
+        row_taps = area_taps(SCREEN_HEIGHT, placement.height);
+        wide_rows.resize(size_t(placement.width) * SCREEN_HEIGHT);
+        mixed_row.resize(placement.width);
+        row_changed.resize(SCREEN_HEIGHT);
+    }
     copy_whole = true;
 }
 
@@ -158,16 +241,12 @@ static void widen(const uint16_t *from, uint8_t *to, int bytes, int scale) {
 
 // The rows of the frame that differ from what the screen shows, each widened once and written
 // scale times; the rectangle they span is sent to the display as one.
-static void copy_changed_rows() {
+static void copy_changed_rows_whole(bool whole) {
     const size_t row_bytes = SCREEN_WIDTH * sizeof(uint16_t);
     const int scale = placement.scale;
     const int bytes = bytes_per_pixel(bitmap_color_depth(screen));
     const size_t line_bytes = scaled_row.size();
     int first = -1, last = -1;
-    bool whole = copy_whole.exchange(false);
-    if (whole) clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), 0, 0, 0));
-    acquire_bitmap(screen);
-    begin_screen_writes();
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
         if (!whole && memcmp(frame->line[y], shown->line[y], row_bytes) == 0) continue;
         if (first < 0) first = y;
@@ -182,8 +261,104 @@ static void copy_changed_rows() {
     }
     bmp_unwrite_line(screen);
     if (first >= 0)
-        end_screen_writes(placement.left, placement.top + first * scale, SCREEN_WIDTH * scale,
+        end_screen_writes(placement.left, placement.top + first * scale, placement.width,
                           (last - first + 1) * scale);
+    else
+        end_screen_writes(0, 0, 0, 0);
+}
+
+// a * weight + b * (WHOLE_WEIGHT - weight), rounded, for each channel of two 0x00RRGGBB colours:
+// red and blue in one multiplication, green in another.
+static inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+    uint32_t rest = WHOLE_WEIGHT - weight;
+    uint32_t red_blue = ((a & 0xff00ff) * weight + (b & 0xff00ff) * rest + 0x800080) >> 8;
+    uint32_t green = ((a & 0xff00) * weight + (b & 0xff00) * rest + 0x8000) >> 8;
+    return (red_blue & 0xff00ff) | (green & 0xff00);
+}
+
+// One frame row mixed to the picture's width.
+static void mix_frame_row(const uint16_t *from, uint32_t *to) {
+    uint32_t colours[SCREEN_WIDTH + 1];
+    for (int x = 0; x < SCREEN_WIDTH; x++)
+        colours[x] = frame_rgb[from[x]];
+    colours[SCREEN_WIDTH] = colours[SCREEN_WIDTH - 1]; // read with no weight by the last column
+    const Tap *tap = column_taps.data();
+    for (int x = 0; x < placement.width; x++, tap++)
+        to[x] = mix(colours[tap->from], colours[tap->from + 1], tap->weight);
+}
+
+// A row of mixed colours in the screen's format of bytes a pixel.
+template <int bytes> static void pack_row(const uint32_t *from, uint8_t *to, int count) {
+    if (bytes == 4 && rgb_is_screen_format) {
+        memcpy(to, from, size_t(count) * 4);
+        return;
+    }
+    for (int x = 0; x < count; x++, to += bytes) {
+        uint32_t c = from[x];
+        uint32_t value =
+            red_on_screen[c >> 16] | green_on_screen[(c >> 8) & 0xff] | blue_on_screen[c & 0xff];
+        memcpy(to, &value, bytes); // little-endian: the low bytes are the pixel
+    }
+}
+
+static void pack(const uint32_t *from, uint8_t *to, int bytes, int count) {
+    switch (bytes) {
+    case 2: pack_row<2>(from, to, count); break;
+    case 3: pack_row<3>(from, to, count); break;
+    default: pack_row<4>(from, to, count); break;
+    }
+}
+
+// At a fraction: each changed frame row mixed to the picture's width once, then every screen row
+// that covers a changed frame row mixed from its one or two wide rows and written; the rectangle
+// they span is sent to the display as one.
+static void copy_changed_rows_mixed(bool whole) {
+    const size_t row_bytes = SCREEN_WIDTH * sizeof(uint16_t);
+    const int bytes = bytes_per_pixel(bitmap_color_depth(screen));
+    const int width = placement.width;
+    bool any = false;
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        row_changed[y] = whole || memcmp(frame->line[y], shown->line[y], row_bytes) != 0;
+        if (!row_changed[y]) continue;
+        any = true;
+        mix_frame_row(reinterpret_cast<const uint16_t *>(frame->line[y]),
+                      &wide_rows[size_t(y) * width]);
+        memcpy(shown->line[y], frame->line[y], row_bytes);
+    }
+    int first = -1, last = -1;
+    for (int sy = 0; any && sy < placement.height; sy++) {
+        Tap tap = row_taps[sy];
+        bool two = tap.weight < WHOLE_WEIGHT;
+        if (!row_changed[tap.from] && !(two && row_changed[tap.from + 1])) continue;
+        if (first < 0) first = sy;
+        last = sy;
+        const uint32_t *upper = &wide_rows[size_t(tap.from) * width];
+        const uint32_t *colours = upper;
+        if (two) {
+            const uint32_t *lower = upper + width;
+            for (int x = 0; x < width; x++)
+                mixed_row[x] = mix(upper[x], lower[x], tap.weight);
+            colours = mixed_row.data();
+        }
+        uintptr_t line = bmp_write_line(screen, placement.top + sy);
+        pack(colours, reinterpret_cast<uint8_t *>(line) + placement.left * bytes, bytes, width);
+    }
+    bmp_unwrite_line(screen);
+    if (first >= 0)
+        end_screen_writes(placement.left, placement.top + first, width, last - first + 1);
+    else
+        end_screen_writes(0, 0, 0, 0);
+}
+
+static void copy_changed_rows() {
+    bool whole = copy_whole.exchange(false);
+    if (whole) clear_to_color(screen, makecol_depth(bitmap_color_depth(screen), 0, 0, 0));
+    acquire_bitmap(screen);
+    begin_screen_writes();
+    if (placement.scale > 0)
+        copy_changed_rows_whole(whole);
+    else if (placement.width > 0)
+        copy_changed_rows_mixed(whole);
     else
         end_screen_writes(0, 0, 0, 0);
     release_bitmap(screen);

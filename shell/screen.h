@@ -3,20 +3,26 @@
 #pragma once
 #include "system.h"
 
-// How the frame sits on the screen: every pixel of it a scale x scale block, the block of its
-// top-left pixel at (left, top), black all round.
+// How the frame sits on the screen: a width x height picture with its top-left pixel at (left,
+// top), black all round. At a whole scale every frame pixel is a scale x scale block; at a
+// fraction each screen pixel mixes the frame pixels it covers.
 struct Placement {
-    int scale; // 0 when the frame does not fit at all
-    int left;  // pixels from the screen's left edge
-    int top;   // pixels from the screen's top edge
+    int scale;  // the whole number, or 0 when the picture is scaled by a fraction or not at all
+    int left;   // pixels from the screen's left edge
+    int top;    // pixels from the screen's top edge
+    int width;  // pixels; 0 when the frame does not fit at all
+    int height; // pixels
 };
 
-// The largest whole scale at which the frame fits in width x height, centred there.
-Placement place_frame(int width, int height);
+// Where the frame sits in width x height. The largest whole scale that fits, where it covers at
+// least 85 % of the side that limits it; elsewhere the 4:3 picture that fills that side, scaled by
+// a fraction. With whole_numbers_only, the largest whole scale always. Centred either way; the
+// frame does not fit below 640x480 (a fraction below 1 would mix more pixels than the filter does).
+Placement place_frame(int width, int height, bool whole_numbers_only);
 
 // Sets up the screen and the frame: full screen at the desktop's own size and colour depth, or,
-// when the library's settings choose a windowed driver, a window of the largest whole multiple of
-// 640x480 that fits the desktop's room for it. When neither can be had, 640x480 in 16-bit
+// when the library's settings choose a windowed driver, a window of the picture's size as
+// place_frame puts it in the desktop's room for one. When neither can be had, 640x480 in 16-bit
 // colour, then 15-bit, as the game always asked; without that the program ends with its message.
 void open_screen();
 // The frame for the screen the library has open, and where it sits there; open_screen calls it

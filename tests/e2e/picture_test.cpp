@@ -46,14 +46,18 @@ void expect_menu_at(GameRun &run, bool whole_screen, const Image &reference) {
 
 struct FullScreenCase {
     const char *name;
-    const char *screen; // Xvfb's WIDTHxHEIGHTxDEPTH
+    const char *screen;   // Xvfb's WIDTHxHEIGHTxDEPTH
+    const char *settings; // the player's ~/.allegrorc
     int scale, left, top;
 };
 
+// A player who asks for whole numbers only gets them where the picture would be scaled by a
+// fraction otherwise.
 const FullScreenCase FULL_SCREEN_CASES[] = {
-    {"At1024x768", "1024x768x24", 1, 192, 144},
-    {"At1920x1080", "1920x1080x24", 2, 320, 60},
-    {"At3840x2160", "3840x2160x24", 4, 640, 120},
+    {"At1024x768WholeNumbersOnly", "1024x768x24", "[stackswap]\nscale = whole\n", 1, 192, 144},
+    {"At1366x768WholeNumbersOnly", "1366x768x24", "[stackswap]\nscale = whole\n", 1, 363, 144},
+    {"At1920x1080", "1920x1080x24", "", 2, 320, 60},
+    {"At3840x2160", "3840x2160x24", "", 4, 640, 120},
 };
 
 void PrintTo(const FullScreenCase &c, std::ostream *out) { *out << c.name; }
@@ -70,8 +74,12 @@ TEST_P(FullScreen, ShowsTheMenuScaledByAWholeNumberCentredOnBlackAndLeavesTheScr
     ASSERT_TRUE(start_x_server(&run.x, &why, c.screen)) << why;
     std::string before = screen_size(run.x.display);
     ASSERT_FALSE(before.empty());
+    std::string home = fresh_folder("home");
+    if (*c.settings) {
+        ASSERT_TRUE(write_file(home + "/.allegrorc", c.settings));
+    }
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
-                            run.x.display, {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
+                            run.x.display, {"HOME=" + home, "ALLEGRO="}));
     run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
     ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
     run.scale = c.scale;
