@@ -152,6 +152,7 @@ void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
     for (;;) {
         bool drew = match_pass(round, clock);
         if (match_over()) return;
+        look_for_pads();
         // Nothing pending: give the processor back instead of polling the clock flat out.
         if (!drew) rest(1);
     }

@@ -1,6 +1,8 @@
 // The players' input: the pads, found and read through the library's joystick API only (so the
 // same code serves every system the library has a joystick driver for), and the one place where
 // a player's record is filled from the keys and the pad.
+#include <chrono>
+
 #include "pads.h"
 #include "system.h"
 
@@ -14,6 +16,15 @@ static bool gone[MAX_JOYSTICKS];
 // Each pad's controls at the last look of the key waits: buttons in bits 0..31, then the four
 // directions in the order of PlayerKey.
 static uint64_t seen_controls[MAX_JOYSTICKS];
+// The system's device each of the library's pads was opened on, and the device that plays each
+// well (-1: none). Pads laid out by hand are their own devices and play the well of their number.
+static_assert(MAX_JOYSTICKS == 8, "one device and one well for each of the library's pads");
+static int8_t device_of[MAX_JOYSTICKS] = {0, 1, 2, 3, 4, 5, 6, 7};
+static int8_t well_device[MAX_JOYSTICKS] = {0, 1, 2, 3, 4, 5, 6, 7};
+// Devices the driver could not open: not asked for again until they have gone and come back.
+static uint32_t unopened;
+// Only the driver's own pads are looked for again, not pads laid out by hand.
+static bool driver_pads;
 
 // Axis number axis of a pad, counting the library's sticks in order; null when it has fewer.
 static const JOYSTICK_AXIS_INFO *pad_axis(int pad, int axis) {
@@ -60,6 +71,41 @@ bool pad_holds(int pad, PlayerKey role) {
 
 bool pad_leaves(int pad) { return pad_button(pad, PAD_BACK); }
 
+// The library's pad that plays well number well, or -1.
+static int pad_of_well(int well) {
+    if (well < 0 || well >= MAX_JOYSTICKS || well_device[well] < 0) return -1;
+    for (int pad = 0; pad < num_joysticks; pad++)
+        if (device_of[pad] == well_device[well] && !gone[pad]) return pad;
+    return -1;
+}
+
+// The devices of the pads found and still there.
+static uint32_t devices_held() {
+    uint32_t held = 0;
+    for (int pad = 0; pad < num_joysticks; pad++)
+        if (!gone[pad]) held |= uint32_t(1) << device_of[pad];
+    return held;
+}
+
+void seat_pads(int8_t seats[MAX_JOYSTICKS], uint32_t there) {
+    for (int well = 0; well < MAX_JOYSTICKS; well++)
+        if (seats[well] >= 0 && !(there >> seats[well] & 1)) seats[well] = -1;
+    int place = 0; // among the devices there, lowest first: the well it has at start-up
+    for (int device = 0; device < MAX_JOYSTICKS; device++) {
+        if (!(there >> device & 1)) continue;
+        int start_up_well = place++;
+        bool seated = false;
+        for (int well = 0; well < MAX_JOYSTICKS; well++)
+            seated = seated || seats[well] == device;
+        if (seated) continue;
+        int well = start_up_well;
+        if (seats[well] >= 0)
+            for (well = 0; well < MAX_JOYSTICKS && seats[well] >= 0; well++) {
+            }
+        if (well < MAX_JOYSTICKS) seats[well] = int8_t(device);
+    }
+}
+
 static uint64_t pad_controls(int pad) {
     uint64_t controls = 0;
     if (!pad_found(pad)) return controls;
@@ -88,6 +134,7 @@ static int key_for_control(int control) {
 }
 
 bool pad_presses_to_keys() {
+    look_for_pads();
     poll_pads();
     bool pressed = false;
     for (int pad = 0; pad < num_joysticks; pad++) {
@@ -109,31 +156,105 @@ void forget_pad_presses() {
         seen_controls[pad] = pad_controls(pad);
 }
 
+static void note_rest(int pad) {
+    for (int axis = 0; axis < PAD_AXES; axis++) {
+        const JOYSTICK_AXIS_INFO *info = pad_axis(pad, axis);
+        rest_position[pad][axis] = info ? info->pos : 0;
+    }
+}
+
 void note_pads_at_rest() {
-    for (bool &pulled_out : gone)
-        pulled_out = false;
-    for (int pad = 0; pad < num_joysticks; pad++)
-        for (int axis = 0; axis < PAD_AXES; axis++) {
-            const JOYSTICK_AXIS_INFO *info = pad_axis(pad, axis);
-            rest_position[pad][axis] = info ? info->pos : 0;
-        }
+    driver_pads = false;
+    for (int pad = 0; pad < MAX_JOYSTICKS; pad++) {
+        gone[pad] = false;
+        device_of[pad] = well_device[pad] = int8_t(pad);
+        if (pad < num_joysticks) note_rest(pad);
+    }
     forget_pad_presses();
 }
 
+// What is kept of a pad that stays while the driver is installed again: where it rested, and
+// what it held at the last look (so that a control held on is no fresh press).
+struct KeptPad {
+    bool kept;
+    int rest[PAD_AXES];
+    uint64_t seen;
+};
+
+// The driver opened afresh on the devices wanted. The kernel hands every device it opens its
+// state as it is, so the pads that stay read on as before.
+static void install_for(uint32_t wanted) {
+    KeptPad kept[MAX_JOYSTICKS] = {};
+    for (int pad = 0; pad < num_joysticks; pad++) {
+        if (gone[pad] || !driver_pads) continue;
+        KeptPad &keep = kept[device_of[pad]];
+        keep.kept = true;
+        for (int axis = 0; axis < PAD_AXES; axis++)
+            keep.rest[axis] = rest_position[pad][axis];
+        keep.seen = seen_controls[pad];
+    }
+    int8_t opened_on[MAX_JOYSTICKS];
+    int found = install_pad_driver(wanted, opened_on);
+    driver_pads = true;
+    uint32_t opened = 0;
+    for (int pad = 0; pad < MAX_JOYSTICKS; pad++) {
+        gone[pad] = false;
+        device_of[pad] = pad < found ? opened_on[pad] : -1;
+        if (pad >= found) continue;
+        opened |= uint32_t(1) << device_of[pad];
+        const KeptPad &keep = kept[device_of[pad]];
+        if (keep.kept) {
+            for (int axis = 0; axis < PAD_AXES; axis++)
+                rest_position[pad][axis] = keep.rest[axis];
+            seen_controls[pad] = keep.seen;
+        } else {
+            // The driver has read the pad's first state, where its axes stand untouched; what it
+            // holds now is no fresh press.
+            note_rest(pad);
+            seen_controls[pad] = pad_controls(pad);
+        }
+    }
+    unopened |= wanted & ~opened;
+    seat_pads(well_device, opened);
+}
+
 void install_pads() {
-    // No pad, or no driver for pads: the keyboard plays, as it always has.
-    if (install_joystick(JOY_TYPE_AUTODETECT) != 0) return;
-    // The driver has read each pad's first state, where its axes stand untouched.
-    note_pads_at_rest();
+    for (int8_t &device : well_device)
+        device = -1;
+    uint32_t there = 0;
+    for (int device = 0; device < MAX_JOYSTICKS; device++)
+        if (pad_device_there(device)) there |= uint32_t(1) << device;
+    install_for(there);
+}
+
+// Once a second is soon enough for a pad plugged in, and costs a look at each device name.
+constexpr std::chrono::milliseconds PAD_LOOK_INTERVAL{1000};
+
+void look_for_pads() {
+    static std::chrono::steady_clock::time_point last_look;
+    if (!driver_pads) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_look < PAD_LOOK_INTERVAL) return;
+    last_look = now;
+    poll_pads();
+    uint32_t there = 0;
+    for (int device = 0; device < MAX_JOYSTICKS; device++)
+        if (pad_device_there(device)) there |= uint32_t(1) << device;
+    // A device that went and came back may be another.
+    unopened &= there;
+    uint32_t held = devices_held();
+    if (there & ~held & ~unopened) install_for(there & ~unopened);
 }
 
 void poll_pads() {
     poll_joystick();
+    if (!driver_pads && !joystick_driver) return;
     for (int pad = 0; pad < num_joysticks; pad++)
-        if (!gone[pad] && !pad_plugged_in(pad)) gone[pad] = true;
+        if (!gone[pad] && !pad_device_there(device_of[pad])) gone[pad] = true;
 }
 
-void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input) {
+void read_player_input(uint8_t well, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input) {
+    int pad = pad_of_well(well);
     for (int role = 0; role < KEY_ROLE_COUNT; role++) {
         bool key_down = keys[role] < KEY_MAX && key[keys[role]];
         input->held[role] = key_down || pad_holds(pad, PlayerKey(role));

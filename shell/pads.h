@@ -44,8 +44,15 @@ PadLayout windows_pad_layout(const JOYSTICK_INFO &info);
 // an axis counts as pushed: half the way to the end. Less is wobble.
 constexpr int PAD_PUSH = 64;
 
-// Takes where every axis of every pad is now as its rest (install_pads does, once the pads are
-// found), every pad as plugged in, and what they hold now as no fresh press.
+// The rule by which pads take wells. seats[well] is the device (system.h) that plays it, or -1;
+// there the devices whose pads are found and still there. A well whose device is not there any
+// more loses it. Then each device there without a well, lowest first, takes the well it would
+// have had at start-up (its place among the devices there) if no device has that well, else the
+// first well none has.
+void seat_pads(int8_t seats[MAX_JOYSTICKS], uint32_t there);
+
+// For pads laid out by hand: takes where every axis of every pad is now as its rest, every pad
+// as plugged in and playing the well of its own number, and what they hold now as no fresh press.
 void note_pads_at_rest();
 // -1 or +1 while axis number axis of pad is pushed well below or above its rest, else 0. Always
 // 0 for an axis the pad lacks, and for one that rests near an end of its range: a trigger.

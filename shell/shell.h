@@ -69,14 +69,20 @@ struct PlayerInput {
 };
 
 // Finds the pads through the library's joystick driver; call after the keyboard. Without a pad
-// nothing changes and nothing is said. Where each axis rests now is its centre from then on.
+// nothing changes and nothing is said. Where each axis rests when its pad is found is its centre
+// from then on. Pad 1 plays the only player, or the left well; pad 2 the right well.
 void install_pads();
 // Reads every pad's state once; the well does it at the start of each tick.
 void poll_pads();
+// Looks, at most once a second, for pads plugged in since, and installs the library's driver
+// again when there is one; call it between ticks. The key waits call it themselves. A new pad
+// takes the well it would have had at start-up if no pad plays that well, else the first well
+// that none plays.
+void look_for_pads();
 // Fills one player's record for this tick from keys (the player's scancodes in PlayerKey order)
-// and pad number pad (0 plays the left well), as poll_pads last read it. The record carries what
-// was taken over from the last tick: start a match's records zeroed.
-void read_player_input(uint8_t pad, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input);
+// and the pad of well number well (0 is the only player's, or the left), as poll_pads last read
+// it. The record carries what was taken over from the last tick: start a match's records zeroed.
+void read_player_input(uint8_t well, const uint8_t keys[KEY_ROLE_COUNT], PlayerInput *input);
 // True when the control has a fresh press, which it then no longer has; a control found up is
 // ready for its next press.
 bool take_press(PlayerInput *input, PlayerKey role);

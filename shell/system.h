@@ -115,7 +115,14 @@ struct PadLayout {
 // The layout of the system the game is built for: linux_pad_layout or windows_pad_layout (pads.h).
 PadLayout system_pad_layout(const JOYSTICK_INFO &info);
 
-// False once the device of pad number pad is gone. The library's Linux driver keeps a pulled-out
-// pad's last state, so a control held at that moment would stay held; a pad found gone is read as
-// holding nothing for the rest of the game.
-bool pad_plugged_in(int pad);
+// The devices pads come from, numbered as the system's driver numbers them (Linux: /dev/input/jsN
+// or what [joystick] joystick_device_N names), at most MAX_JOYSTICKS; a set of them is a mask,
+// device N in bit N. True while device number device is there for the game to read. The library's
+// Linux driver keeps a pulled-out pad's last state, so a control held at that moment would stay
+// held; a pad whose device is found gone is read as holding nothing.
+bool pad_device_there(int device);
+// Installs the library's joystick driver afresh for the devices in the mask devices, lowest first,
+// as far as it can open them: device_of[pad] is then the device of each of the library's pads.
+// Returns how many it found (num_joysticks). Where the system cannot choose, the driver's own
+// finds count, numbered in its order.
+int install_pad_driver(uint32_t devices, int8_t device_of[MAX_JOYSTICKS]);

@@ -1,5 +1,6 @@
 // Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
-// with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one.
+// with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one;
+// a pad plugged in once the game runs, pulled out and put back.
 #include <sstream>
 
 #include "harness.h"
@@ -260,4 +261,70 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     // machine without a sound card.
     for (const std::string &line : lines_of(read_file(run.game.stderr_path)))
         EXPECT_EQ(line.rfind("ALSA lib ", 0), 0u) << line;
+}
+
+// Waits until the match's picture is no longer the one in before (the cursor blinks, the stack
+// rises): the game has run ticks, and looked at its pads, since before was shot.
+testing::AssertionResult wait_for_another_frame(const GameRun &run, const Image &before) {
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(100)) {
+        Image shot;
+        if (!shoot(run, "another frame", &shot)) return testing::AssertionFailure() << "no shot";
+        if (shot.rgb != before.rgb) return testing::AssertionSuccess();
+        if (now_ms() > until)
+            return testing::AssertionFailure()
+                   << "the match's picture stood still for " << SCREEN_DEADLINE_MS / 1000 << " s";
+    }
+}
+
+// Most milliseconds from a pad's device appearing to the game reading it: it looks once a second.
+constexpr int FOUND_WITHIN_MS = 2000;
+
+// A pad plugged in once the title shows leaves it, takes the menu and plays the match; pulled
+// out and put back in the middle of it, it plays on, and takes the offered name.
+TEST_F(PadSession, APadPluggedInLaterPlays) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad pad;
+    pad.path = pads_folder + "/js0";
+    pad.axes = 8;
+    pad.buttons = 11;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {pad}));
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+
+    ASSERT_TRUE(plug_in(&pad, pad.path, 8, 11, XBOX_REST));
+    int64_t took = 0;
+    ASSERT_TRUE(wait_until_read(pad, SCREEN_DEADLINE_MS, &took))
+        << "the pad plugged in at the title was not read within " << SCREEN_DEADLINE_MS / 1000
+        << " s";
+    EXPECT_LE(took, FOUND_WITHIN_MS) << "found at the title";
+    press_button(pad, 3); // Y leaves the title
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
+    push_axis(pad, 7, -32767); // d-pad up: one player
+    ASSERT_TRUE(wait_for(run, menu_at(1)));
+    press_button(pad, 0); // A
+    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}}));
+    push_axis(pad, 6, 32767, HELD_IN_MATCH, 100);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the new pad", {{LEFT_WELL_X, {3, 5}}}));
+
+    Image before;
+    ASSERT_TRUE(shoot(run, "before the pad is pulled out", &before));
+    pull_out(&pad);
+    ASSERT_TRUE(wait_for_another_frame(run, before));
+    ASSERT_TRUE(plug_in(&pad, pad.path, 8, 11, XBOX_REST));
+    ASSERT_TRUE(wait_until_read(pad, SCREEN_DEADLINE_MS, &took))
+        << "the pad put back was not read within " << SCREEN_DEADLINE_MS / 1000 << " s";
+    EXPECT_LE(took, FOUND_WITHIN_MS) << "found again in the match";
+    push_axis(pad, 7, 32767, HELD_IN_MATCH, 100);
+    push_axis(pad, 0, 32767, HELD_IN_MATCH, 100);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "put back", {{LEFT_WELL_X, {4, 6}}}));
+
+    ASSERT_TRUE(leave_match(run, nullptr, nullptr, [&pad] { press_button(pad, 6, 300); }))
+        << "Back did not end the match";
+    ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
+    press_button(pad, 0); // A
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
+    EXPECT_EQ(rows[0].name, "Player 1");
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <linux/joystick.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,17 @@ void push_axis(const StandInPad &pad, int axis, int value, int held_ms, int sett
     pause_ms(held_ms);
     move_axis(pad, axis, 0);
     pause_ms(settle_ms);
+}
+
+bool wait_until_read(const StandInPad &pad, int within_ms, int64_t *took_ms) {
+    int64_t start = now_ms();
+    for (;; pause_ms(20)) {
+        int unread = 0;
+        if (pad.fd < 0 || ioctl(pad.fd, FIONREAD, &unread) != 0) return false;
+        if (took_ms) *took_ms = now_ms() - start;
+        if (unread == 0) return true;
+        if (now_ms() - start > within_ms) return false;
+    }
 }
 
 void pull_out(StandInPad *pad) {

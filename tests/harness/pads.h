@@ -3,6 +3,7 @@
 // /dev/input/js0, js1, ... through the small preloaded library pad_stand_in.c. Knows nothing of
 // the game.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ bool set_button(const StandInPad &pad, int button, bool down);
 // leads to is for the caller to wait for.
 void press_button(const StandInPad &pad, int button, int held_ms = 150, int settle_ms = 0);
 void push_axis(const StandInPad &pad, int axis, int value, int held_ms = 150, int settle_ms = 0);
+// Waits up to within_ms until the program has read everything written to the pad so far, as one
+// that has just found the pad has read its first state; how long that took in *took_ms. False
+// when the time ran out.
+bool wait_until_read(const StandInPad &pad, int within_ms, int64_t *took_ms = nullptr);
 // Closes the writing end and removes the FIFO: the program's next read fails with ENODEV and the
 // device is not found any more, as for a pad pulled out.
 void pull_out(StandInPad *pad);

@@ -1,12 +1,16 @@
 // The pads' mapping: rest positions, triggers, the wobble margin, small pads, two pads, the keys
 // and a pad together, a pad the library no longer has, a pad whose device is pulled out, the key
-// presses pads make outside a match, fresh presses in the record, and the Windows layout.
+// presses pads make outside a match, fresh presses in the record, the Windows layout, and which
+// well a pad takes as pads come and go.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/pads.h"
@@ -508,6 +512,57 @@ TEST_F(Pads, PressesAreChangesAndFlushingForgetsHeldControls) {
     set_test_button(0, PAD_B, true);
     note_pads_at_rest();
     EXPECT_FALSE(key_waiting());
+}
+
+// The wells' devices as text, left well first, "-" for a well without: "01-" is device 0 on the
+// left, device 1 on the right, none on the third.
+std::string seats_text(const int8_t seats[MAX_JOYSTICKS], int wells) {
+    std::string text;
+    for (int well = 0; well < wells; well++)
+        text += seats[well] < 0 ? '-' : char('0' + seats[well]);
+    return text;
+}
+
+uint32_t devices(std::initializer_list<int> numbers) {
+    uint32_t mask = 0;
+    for (int number : numbers)
+        mask |= uint32_t(1) << number;
+    return mask;
+}
+
+// Which well each pad takes as pads come and go: from no pad at all, the devices found at each
+// look in turn, and the wells' devices after each.
+TEST(PadSeats, ANewPadTakesItsStartUpWellOnlyWhenNoPadPlaysIt) {
+    const struct {
+        const char *what;
+        std::vector<std::pair<uint32_t, const char *>> looks;
+    } cases[] = {
+        {"no pad", {{devices({}), "---"}}},
+        {"at start-up, in order", {{devices({0, 1}), "01-"}}},
+        {"at start-up with a gap: the pads close up", {{devices({1, 3}), "13-"}}},
+        {"plugged in mid-match: the only well", {{devices({}), "---"}, {devices({0}), "0--"}}},
+        {"a second pad: the right well", {{devices({0}), "0--"}, {devices({0, 1}), "01-"}}},
+        {"pulled out and put back: its well again",
+         {{devices({0, 1}), "01-"}, {devices({1}), "-1-"}, {devices({0, 1}), "01-"}}},
+        {"the right pad out and back",
+         {{devices({0, 1}), "01-"}, {devices({0}), "0--"}, {devices({0, 1}), "01-"}}},
+        {"its start-up well played on: the first free one",
+         {{devices({1}), "1--"}, {devices({0, 1}), "10-"}}},
+        {"another pad in a well that lost its pad",
+         {{devices({0, 1}), "01-"}, {devices({1}), "-1-"}, {devices({1, 2}), "21-"}}},
+        {"the only pad out and another in",
+         {{devices({0}), "0--"}, {devices({}), "---"}, {devices({1}), "1--"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int8_t seats[MAX_JOYSTICKS];
+        for (int8_t &seat : seats)
+            seat = -1;
+        for (size_t look = 0; look < c.looks.size(); look++) {
+            seat_pads(seats, c.looks[look].first);
+            EXPECT_EQ(seats_text(seats, 3), c.looks[look].second) << "look " << look + 1;
+        }
+    }
 }
 
 } // namespace
