@@ -138,6 +138,9 @@ constexpr int SCREEN_DEADLINE_MS = 30000;
 // How long a game may take to end once it has been asked to (a key, a signal, the close
 // button): it saves the table, and a busy disk and processor slowed exits to 8 s.
 constexpr int EXIT_DEADLINE_MS = 30000;
+// How long a program the tests start beside the game (a desktop, a terminal, a helper) may take
+// to be ready, or a helper to answer: they start slowly under load too.
+constexpr int START_DEADLINE_MS = 30000;
 // Draws the references the screen is known by, ahead of the wait for a screen that shows only
 // briefly (the results): every wait draws them first, and the tool is slow under load.
 testing::AssertionResult prepare(const Screen &screen);

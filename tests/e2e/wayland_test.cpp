@@ -20,25 +20,25 @@ enum Start { NOTHING_FOCUSED, FROM_A_TERMINAL, AFTER_AN_X_PROGRAM };
 
 struct DesktopCase {
     const char *name;
-    Compositor compositor;
+    const Desktop *desktop;
     Start start;
     bool window; // the player's settings ask for the library's windowed driver
 };
 
 const DesktopCase CASES[] = {
-    {"SwayFullScreenWithNothingFocused", SWAY, NOTHING_FOCUSED, false},
-    {"SwayFullScreenFromAWaylandTerminal", SWAY, FROM_A_TERMINAL, false},
-    {"SwayFullScreenAfterAnXProgram", SWAY, AFTER_AN_X_PROGRAM, false},
-    {"SwayWindowFromAWaylandTerminal", SWAY, FROM_A_TERMINAL, true},
-    {"GnomeFullScreenWithNothingFocused", MUTTER, NOTHING_FOCUSED, false},
-    {"GnomeFullScreenFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, false},
-    {"GnomeFullScreenAfterAnXProgram", MUTTER, AFTER_AN_X_PROGRAM, false},
-    {"GnomeWindowFromAWaylandTerminal", MUTTER, FROM_A_TERMINAL, true},
+    {"SwayFullScreenWithNothingFocused", &SWAY, NOTHING_FOCUSED, false},
+    {"SwayFullScreenFromAWaylandTerminal", &SWAY, FROM_A_TERMINAL, false},
+    {"SwayFullScreenAfterAnXProgram", &SWAY, AFTER_AN_X_PROGRAM, false},
+    {"SwayWindowFromAWaylandTerminal", &SWAY, FROM_A_TERMINAL, true},
+    {"GnomeFullScreenWithNothingFocused", &MUTTER, NOTHING_FOCUSED, false},
+    {"GnomeFullScreenFromAWaylandTerminal", &MUTTER, FROM_A_TERMINAL, false},
+    {"GnomeFullScreenAfterAnXProgram", &MUTTER, AFTER_AN_X_PROGRAM, false},
+    {"GnomeWindowFromAWaylandTerminal", &MUTTER, FROM_A_TERMINAL, true},
     // foot ends at once with SIGFPE under KWin's virtual output, so KDE is not tried from a
     // Wayland terminal.
-    {"KdeFullScreenWithNothingFocused", KWIN, NOTHING_FOCUSED, false},
-    {"KdeFullScreenAfterAnXProgram", KWIN, AFTER_AN_X_PROGRAM, false},
-    {"KdeWindowWithNothingFocused", KWIN, NOTHING_FOCUSED, true},
+    {"KdeFullScreenWithNothingFocused", &KWIN, NOTHING_FOCUSED, false},
+    {"KdeFullScreenAfterAnXProgram", &KWIN, AFTER_AN_X_PROGRAM, false},
+    {"KdeWindowWithNothingFocused", &KWIN, NOTHING_FOCUSED, true},
 };
 
 void PrintTo(const DesktopCase &c, std::ostream *out) { *out << c.name; }
@@ -46,12 +46,12 @@ void PrintTo(const DesktopCase &c, std::ostream *out) { *out << c.name; }
 struct Wayland : E2e, testing::WithParamInterface<DesktopCase> {
     WaylandDesktop desktop;
     void SetUp() override {
-        std::string why = desktop_unavailable(GetParam().compositor);
+        std::string why = desktop_unavailable(*GetParam().desktop);
         if (!why.empty()) GTEST_SKIP() << why;
     }
     void TearDown() override {
         E2e::TearDown();
-        stop_desktop(&desktop);
+        stop_desktop(desktop);
     }
 };
 
@@ -67,7 +67,8 @@ void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std:
         {"foot", "--title=terminal", "sh", "-c", "stty raw -echo; exec cat >> '" + typed + "'"},
         fresh_folder("terminal"), "", env));
     bool reached = false;
-    for (int64_t until = now_ms() + 30000; !reached && now_ms() < until; pause_ms(500)) {
+    for (int64_t until = now_ms() + START_DEADLINE_MS; !reached && now_ms() < until;
+         pause_ms(500)) {
         ASSERT_TRUE(send_key(desktop.display, 0, "x"));
         reached = !read_file(typed).empty();
     }
@@ -77,7 +78,7 @@ void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std:
     // Wayland client repeats keys itself): those probes must land before the file is emptied,
     // or they read as the game's keys. A held key repeats well within 2 s, so 2 s still is done.
     std::string landed = read_file(typed);
-    for (int64_t until = now_ms() + 30000; now_ms() < until;) {
+    for (int64_t until = now_ms() + START_DEADLINE_MS; now_ms() < until;) {
         pause_ms(2000);
         std::string now = read_file(typed);
         if (now == landed) break;
@@ -137,8 +138,8 @@ void expect_sharp_menu(GameRun &run, bool whole_screen) {
 // the name saved at the top.
 void play_a_whole_session(GameRun &run, bool full_screen, const std::string &display) {
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
-    ASSERT_NO_FATAL_FAILURE(
-        expect_the_games_icon_for_docks(display, find_window(display, GAME_CLASS, 30000)));
+    ASSERT_NO_FATAL_FAILURE(expect_the_games_icon_for_docks(
+        display, find_window(display, GAME_CLASS, SCREEN_DEADLINE_MS)));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_NO_FATAL_FAILURE(expect_sharp_menu(run, full_screen));
     ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
@@ -154,7 +155,7 @@ void play_a_whole_session(GameRun &run, bool full_screen, const std::string &dis
 TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
     const DesktopCase &c = GetParam();
     std::string why;
-    ASSERT_TRUE(start_desktop(&desktop, c.compositor, WIDTH, HEIGHT, &why)) << why;
+    ASSERT_TRUE(start_desktop(desktop, *c.desktop, WIDTH, HEIGHT, &why)) << why;
 
     Process other;
     std::string typed = test_folder() + "/typed-in-the-terminal";
@@ -182,7 +183,7 @@ TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
         << "\" had it; " << read_file(run.game.stderr_path);
     run.scale = 2;
     if (c.window) {
-        unsigned long window = find_window(desktop.display, GAME_CLASS, 30000);
+        unsigned long window = find_window(desktop.display, GAME_CLASS, SCREEN_DEADLINE_MS);
         ASSERT_NE(window, 0u);
         WindowState own = window_state(desktop.display, window);
         EXPECT_EQ(own.width, 1280);

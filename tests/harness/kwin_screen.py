@@ -1,17 +1,16 @@
 #!/usr/bin/python3
 """kwin_screen.py COMMANDS REPLIES: pictures of a KDE desktop as KWin shows it, through its
-screenshot D-Bus service (org.kde.KWin.ScreenShot2). Uses the session bus of
-$DBUS_SESSION_BUS_ADDRESS; KWin must run with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1, since this
-program has no desktop entry granting it the service.
-
-COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "shot FILE.ppm"; each gets one
-line on REPLIES: "ok", or what went wrong. The first line on REPLIES, "ready", comes once the bus
-is reached.
+screenshot D-Bus service (org.kde.KWin.ScreenShot2), for the command "shot FILE.ppm" of the
+desktop helpers' protocol (helper_pipes.py). Uses the session bus of $DBUS_SESSION_BUS_ADDRESS;
+KWin must run with KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1, since this program has no desktop entry
+granting it the service.
 """
 import os
 import sys
 
 from gi.repository import Gio, GLib
+
+import helper_pipes
 
 
 def shot(bus, path):
@@ -46,31 +45,15 @@ def shot(bus, path):
     rgb[0::3] = data[2::4]
     rgb[1::3] = data[1::4]
     rgb[2::3] = data[0::4]
-    with open(path, "wb") as out:
-        out.write(b"P6\n%d %d\n255\n" % (width, height))
-        out.write(rgb)
+    helper_pipes.write_ppm(path, width, height, [rgb])
     return "ok"
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: kwin_screen.py COMMANDS REPLIES", file=sys.stderr)
-        return 2
+    commands, replies = helper_pipes.pipes("kwin_screen.py")
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    with open(sys.argv[1]) as commands, open(sys.argv[2], "w") as replies:
-        replies.write("ready\n")
-        replies.flush()
-        for line in commands:
-            words = line.split()
-            try:
-                if len(words) == 2 and words[0] == "shot":
-                    reply = shot(bus, words[1])
-                else:
-                    reply = "not a command: " + line.strip()
-            except GLib.Error as error:
-                reply = "KWin: " + error.message
-            replies.write(reply + "\n")
-            replies.flush()
+    helper_pipes.serve(commands, replies, {"shot": lambda path: shot(bus, path)}, GLib.Error,
+                       "KWin")
     return 0
 
 

@@ -1,14 +1,10 @@
 #!/usr/bin/python3
 """mutter_remote.py COMMANDS REPLIES: keys and pictures of a GNOME desktop through mutter's own
-remote-desktop and screen-cast D-Bus services, as a remote-desktop program uses them. Uses the
-session bus of $DBUS_SESSION_BUS_ADDRESS, and the PipeWire of $XDG_RUNTIME_DIR for the pictures.
-
-COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY", "up KEY" (KEY an
-X key name: "Return", "b", "B", "Shift_L") or "shot FILE.ppm"; each gets one line on REPLIES:
-"ok", or what went wrong. The first line on REPLIES, "ready", comes once all is set up. A capital
-letter is the Shift_L key around its letter, as a person types it. The keys go to mutter's virtual
-keyboard (NotifyKeyboardKeysym), which is how a player's keyboard reaches the windows: mutter
-alone decides which window has the focus.
+remote-desktop and screen-cast D-Bus services, as a remote-desktop program uses them, for the
+commands of the desktop helpers' protocol (helper_pipes.py). Uses the session bus of
+$DBUS_SESSION_BUS_ADDRESS, and the PipeWire of $XDG_RUNTIME_DIR for the pictures. The keys go to
+mutter's virtual keyboard (NotifyKeyboardKeysym), which is how a player's keyboard reaches the
+windows: mutter alone decides which window has the focus.
 """
 import ctypes
 import sys
@@ -18,6 +14,8 @@ import gi
 
 gi.require_version("Gst", "1.0")
 from gi.repository import Gio, GLib, Gst  # noqa: E402
+
+import helper_pipes  # noqa: E402
 
 BUS_NAME_RD = "org.gnome.Mutter.RemoteDesktop"
 BUS_NAME_SC = "org.gnome.Mutter.ScreenCast"
@@ -38,9 +36,7 @@ def keysym(name):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print("usage: mutter_remote.py COMMANDS REPLIES", file=sys.stderr)
-        return 2
+    commands, replies = helper_pipes.pipes("mutter_remote.py")
     Gst.init(None)
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     remote = proxy(bus, BUS_NAME_RD, "/org/gnome/Mutter/RemoteDesktop", BUS_NAME_RD)
@@ -99,10 +95,8 @@ def main():
         buffer = sample.get_buffer()
         data = buffer.extract_dup(0, buffer.get_size())
         stride = len(data) // height
-        with open(path, "wb") as out:
-            out.write(b"P6\n%d %d\n255\n" % (width, height))
-            for y in range(height):
-                out.write(data[y * stride:y * stride + width * 3])
+        helper_pipes.write_ppm(path, width, height,
+                               (data[y * stride:y * stride + width * 3] for y in range(height)))
         return "ok"
 
     def key(name, down):
@@ -119,22 +113,10 @@ def main():
 
     # The main loop keeps the D-Bus connection served; the pipes are read beside it.
     def serve():
-        with open(sys.argv[1]) as commands, open(sys.argv[2], "w") as replies:
-            replies.write("ready\n")
-            replies.flush()
-            for line in commands:
-                words = line.split()
-                try:
-                    if len(words) == 2 and words[0] in ("down", "up"):
-                        reply = key(words[1], words[0] == "down")
-                    elif len(words) == 2 and words[0] == "shot":
-                        reply = shot(words[1])
-                    else:
-                        reply = "not a command: " + line.strip()
-                except GLib.Error as error:
-                    reply = "mutter: " + error.message
-                replies.write(reply + "\n")
-                replies.flush()
+        helper_pipes.serve(commands, replies,
+                           {"down": lambda name: key(name, True),
+                            "up": lambda name: key(name, False), "shot": shot},
+                           GLib.Error, "mutter")
         loop.quit()
 
     loop = GLib.MainLoop()

@@ -3,10 +3,8 @@
 // (org_kde_kwin_fake_input) where it offers that instead, so keys take the path a player's
 // keyboard takes: to whichever window the compositor gives the focus. Uses $WAYLAND_DISPLAY.
 //
-// COMMANDS and REPLIES are named pipes. Each line read from COMMANDS is "down KEY" or "up KEY",
-// KEY an X key name ("Return", "b", "B", "Shift_L"); each gets one line on REPLIES: "ok", or what
-// went wrong; the first line on REPLIES, "ready", comes once the keyboard is made. A capital letter
-// is the Shift_L key around its letter, as a person types it.
+// It takes the commands "down KEY" and "up KEY" of the desktop helpers' protocol, which
+// tests/harness/helper_pipes.py describes; "ready" comes once the keyboard is made.
 //
 // With the virtual keyboard, one US keymap is handed over once and kept: a keymap per key (as wtype
 // sends) makes Xwayland change its keymap under the program, which then reads a key by the old one.
