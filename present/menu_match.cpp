@@ -3,6 +3,7 @@
 #include "match.h"
 #include "present.h"
 #include "scores/scores.h"
+#include "shell/input.h"
 #include "shell/shell.h"
 #include "well/well.h"
 

@@ -7,7 +7,7 @@
 
 #include "fields.h"
 #include "scores.h"
-#include "shell/shell.h"
+#include "shell/files.h"
 
 ScoreTable score_table;
 void (*after_scores_file_made)(FILE *) = nullptr;

@@ -3,6 +3,7 @@
 // a player's record is filled from the keys and the pad.
 #include <chrono>
 
+#include "input.h"
 #include "pads.h"
 #include "system.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell.h"
+#include "input.h"
 #include "system.h"
 
 // The common Xbox-style pad's axes as Linux's joystick API numbers them. The library numbers a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile_seal.h"
+#include "input.h"
 #include "screen.h"
 #include "shell.h"
 #include "system.h"

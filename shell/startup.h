@@ -1,4 +1,5 @@
-// Start-up of the program, private to the shell.
+// Start-up of the program: start_up is the flow's first call; the layers of the library's
+// settings are the shell's own (and its tests').
 #pragma once
 #include <string>
 

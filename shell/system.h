@@ -1,15 +1,15 @@
 // Every function that differs by system, grouped by concern; each concern has one file per system,
-// chosen by the build: files_*.cpp, window_*.cpp, screen_*.cpp, pads_*.cpp. shell.h includes it
-// for the files' functions that the scores call (the new file, its lock, its reading and its
-// replacing); the rest only start-up and the shell call.
+// chosen by the build: files_*.cpp, window_*.cpp, screen_*.cpp, pads_*.cpp. Start-up and the shell
+// call it; of the files, the save's steps are in files.h, which the scores call as well.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include <allegro.h>
 
-// Files: files_posix.cpp, files_windows.cpp.
+#include "files.h"
+
+// Files: files_posix.cpp, files_windows.cpp (the save's steps: files.h).
 
 // The player's own file of the library's settings, where the library itself looks for one
 // (~/.allegrorc under X); empty when the system has no such place or HOME is not set.
@@ -29,50 +29,13 @@ void enter_datafile_folder();
 // Linux beside the program (the build tree) or else where the build put the data from the
 // programs' folder (an install); on Windows beside the .exe (call enter_datafile_folder first).
 std::string datafile_path();
-// Its folder as a message names it.
+// The folder in blocks.dat's path, for the message saying that the file cannot be loaded from
+// there; on Windows "the folder of the game".
 std::string datafile_place();
 // Makes the player's folder, where "scores" lives, the working folder. Null, or the sentence
 // saying why it cannot be used. On Linux the launcher has done that; on Windows it is
 // %APPDATA%\StackSwap, made when missing.
 const char *enter_player_folder();
-
-// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
-// false with errno set when it cannot.
-bool file_to_disk(FILE *file);
-// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
-// or the other whole, and makes the new name reach the disk; false with errno set when it cannot.
-bool replace_file(const char *from, const char *to);
-
-// The names a new file beside target may take, tried in the order of attempt (0 up to
-// NEW_FILE_ATTEMPTS - 1); each is unique to this process.
-constexpr int NEW_FILE_ATTEMPTS = 8;
-std::string new_file_name(const char *target, int attempt);
-// Makes a new file for writing beside target, under the first of its new names that is free:
-// never an existing file and never through a link, readable by its owner alone. *name gets the
-// name tried last; null with errno set when no file could be made.
-FILE *create_new_file(const char *target, std::string *name);
-// Removes the new files beside target that any program left (a save that died before it put its
-// file in place), links removed and never followed. Call it holding target's lock.
-void remove_new_files(const char *target);
-
-// Waits until this program alone holds the lock of target's table, which every program saving
-// beside target takes (the folder on Linux, target.lock on Windows). A handle for unlock_file, or
-// -1 with errno set when the lock cannot be had.
-intptr_t lock_file(const char *target);
-void unlock_file(intptr_t lock);
-
-// What read_regular_file found.
-enum FileRead {
-    FILE_READ,        // *text holds the whole file
-    FILE_MISSING,     // no file of that name
-    FILE_NOT_REGULAR, // a named pipe, a device: nothing that holds a file's bytes
-    FILE_TOO_LARGE,   // more bytes than the limit
-    FILE_UNREADABLE,  // a folder, no permission, or a read error
-};
-// Reads the whole file at path when it is a regular file of at most limit bytes, without ever
-// waiting on what it is not (a pipe with no writer, an endless device). *text is empty unless
-// the result is FILE_READ.
-FileRead read_regular_file(const char *path, size_t limit, std::string *text);
 
 // Window: window_x11.cpp, window_windows.cpp.
 

@@ -1,5 +1,5 @@
 // One logic tick of every well, and the player's own part of it: the cursor and the swap start.
-#include "shell/shell.h"
+#include "shell/input.h"
 #include "steps.h"
 
 bool key_pressed_once(Player *player, PlayerKey role) { return take_press(&player->input, role); }

@@ -6,7 +6,7 @@
 
 #include <allegro.h>
 
-#include "shell/shell.h" // PlayerKey and PlayerInput, the order and record of a player's controls
+#include "shell/input.h" // PlayerKey and PlayerInput, the order and record of a player's controls
 
 constexpr int WELL_COLUMNS = 6;
 constexpr int WELL_ROWS = 12;    // visible rows 0..11

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "scores/scores.h"
+#include "shell/files.h"
 #include "shell/shell.h"
 #include "support/test_allegro.h"
 

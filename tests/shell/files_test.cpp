@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "shell/files.h"
 #include "shell/shell.h"
 #include "support/test_allegro.h"
 

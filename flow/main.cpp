@@ -1,8 +1,8 @@
 // StackSwap: start-up, then title, menu and matches until the player leaves, then title and save.
 #include "present/present.h"
 #include "scores/scores.h"
-#include "shell.h"
-#include "startup.h"
+#include "shell/shell.h"
+#include "shell/startup.h"
 #include "title/title.h"
 #include "well/well.h"
 

@@ -1,0 +1,46 @@
+// The file steps of a save, which the scores call: a new file beside the target, written to the
+// disk and put in the target's place in one step, under the lock of the target's table; and a
+// careful read of what is there. One file per system: files_posix.cpp, files_windows.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
+// false with errno set when it cannot.
+bool file_to_disk(FILE *file);
+// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
+// or the other whole, and makes the new name reach the disk; false with errno set when it cannot.
+bool replace_file(const char *from, const char *to);
+
+// The names a new file beside target may take, tried in the order of attempt (0 up to
+// NEW_FILE_ATTEMPTS - 1); each is unique to this process.
+constexpr int NEW_FILE_ATTEMPTS = 8;
+std::string new_file_name(const char *target, int attempt);
+// Makes a new file for writing beside target, under the first of its new names that is free:
+// never an existing file and never through a link, readable by its owner alone. *name gets the
+// name tried last; null with errno set when no file could be made.
+FILE *create_new_file(const char *target, std::string *name);
+// Removes the new files beside target that any program left (a save that died before it put its
+// file in place), links removed and never followed. Call it holding target's lock.
+void remove_new_files(const char *target);
+
+// Waits until this program alone holds the lock of target's table, which every program saving
+// beside target takes (the folder on Linux, target.lock on Windows). A handle for unlock_file, or
+// -1 with errno set when the lock cannot be had.
+intptr_t lock_file(const char *target);
+void unlock_file(intptr_t lock);
+
+// What read_regular_file found.
+enum FileRead {
+    FILE_READ,        // *text holds the whole file
+    FILE_MISSING,     // no file of that name
+    FILE_NOT_REGULAR, // a named pipe, a device: nothing that holds a file's bytes
+    FILE_TOO_LARGE,   // more bytes than the limit
+    FILE_UNREADABLE,  // a folder, no permission, or a read error
+};
+// Reads the whole file at path when it is a regular file of at most limit bytes, without ever
+// waiting on what it is not (a pipe with no writer, an endless device). *text is empty unless
+// the result is FILE_READ.
+FileRead read_regular_file(const char *path, size_t limit, std::string *text);
