@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 std::string build_dir() { return STACKSWAP_BUILD_DIR; }
 std::string output_dir() { return STACKSWAP_E2E_OUTPUT; }
@@ -401,6 +402,71 @@ bool shoot(const GameRun &run, const std::string &name, Image *image) {
 
 double well_brightness(const Image &image, int well_x) {
     return mean_brightness(image, well_x, WELL_Y, 192, 384);
+}
+
+constexpr int CURSOR_OVERHANG = 6; // pixels the cursor picture reaches beyond its two cells
+
+std::ostream &operator<<(std::ostream &out, const Cursor &cursor) {
+    return out << "(" << cursor.col << ", " << cursor.row << ") at " << cursor.agreement;
+}
+
+Cursor find_cursor(const Image &shot, int well_x) {
+    // The reference tool is slow under load: each picture is drawn once for the whole program.
+    static Image frames[2];
+    static bool drawn =
+        reference_picture(CURSOR_A_BMP, &frames[0]) && reference_picture(CURSOR_B_BMP, &frames[1]);
+    Cursor best;
+    if (!drawn) return best;
+    // Only the picture's pixels that fall inside the well count.
+    for (const Image &frame : frames)
+        for (int col = 0; col <= 4; col++)
+            for (int row = 0; row <= 11; row++)
+                for (int scroll = 0; scroll < 32; scroll++) {
+                    int left = well_x + 32 * col - CURSOR_OVERHANG;
+                    int top = WELL_Y + 32 * row - scroll - CURSOR_OVERHANG;
+                    int counted = 0, agreed = 0;
+                    for (int y = 0; y < frame.height; y++)
+                        for (int x = 0; x < frame.width; x++) {
+                            int sx = left + x, sy = top + y;
+                            if (sx < well_x || sx >= well_x + 192 || sy < WELL_Y ||
+                                sy >= WELL_Y + 384)
+                                continue;
+                            Rgb want = pixel(frame, x, y);
+                            if (near(want, {255, 0, 255}, 8)) continue;
+                            counted++;
+                            agreed += near(pixel(shot, sx, sy), want, 12);
+                        }
+                    double agreement = counted ? double(agreed) / counted : 0;
+                    if (agreement > best.agreement) best = {col, row, agreement};
+                }
+    return best;
+}
+
+void expect_cursors(const GameRun &run, const std::string &name,
+                    const std::vector<std::pair<int, std::pair<int, int>>> &wells) {
+    // The first look as well as the last: a well's stack rises a row in about 22 s, and moves
+    // its cursor a row up with it.
+    std::string first, seen;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(200)) {
+        Image shot;
+        ASSERT_TRUE(shoot(run, name, &shot));
+        bool all_there = true;
+        if (first.empty()) first = seen;
+        seen.clear();
+        for (const auto &[well_x, place] : wells) {
+            Cursor found = find_cursor(shot, well_x);
+            all_there = all_there && found.agreement > 0.9 && found.col == place.first &&
+                        found.row == place.second;
+            std::ostringstream where;
+            where << " well at " << well_x << ": " << found << ", not (" << place.first << ", "
+                  << place.second << ");";
+            seen += where.str();
+        }
+        if (all_there) return;
+        ASSERT_LT(now_ms(), until)
+            << name << ", cursors not in place within " << SCREEN_DEADLINE_MS / 1000
+            << " s; first seen:" << (first.empty() ? seen : first) << " last seen:" << seen;
+    }
 }
 
 bool leave_match(GameRun &run, Image *results, int64_t *lit_until,

@@ -4,6 +4,7 @@
 // generic layer below (processes, display, images) is shared with the benchmarks.
 #pragma once
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,21 @@ bool shoot(const GameRun &run, const std::string &name, Image *image);
 // The wells on the screen, as (x, y) of their top-left corner; 192x384 each.
 constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
 double well_brightness(const Image &image, int well_x);
+// Where a well shows its cursor: the column and row of its left cell, and the share of the cursor
+// picture's pixels that the shot agreed with there.
+struct Cursor {
+    int col = -1, row = -1;
+    double agreement = 0;
+};
+std::ostream &operator<<(std::ostream &out, const Cursor &cursor);
+// The best fit in the shot of either of the cursor's pictures (drawn once, from blocks.dat) over
+// every column, row and pixel of rise of the well at well_x, on a 640x480 screen.
+Cursor find_cursor(const Image &shot, int well_x);
+// Waits until each listed well (its x, then column and row) shows its cursor there: the game
+// takes its ticks in its own time. A fatal failure, saying where each cursor was last seen, when
+// they are not all in place within the deadline: call it in ASSERT_NO_FATAL_FAILURE.
+void expect_cursors(const GameRun &run, const std::string &name,
+                    const std::vector<std::pair<int, std::pair<int, int>>> &wells);
 // Ends a match that shows with Escape, held again while the left well stays lit (a game that
 // falls behind catches up on its ticks in one go and may miss a short hold); false when it
 // did not end. At the results a held Escape only fills the key buffer that the next screen

@@ -8,78 +8,11 @@
 
 namespace {
 
-constexpr int CURSOR_OVERHANG = 6; // pixels the cursor picture reaches beyond its two cells
 // Milliseconds a direction is held in a match: a game that falls behind catches up on its ticks
 // in one go and sees only where the pad ends, so a push must outlast such a stall.
 constexpr int HELD_IN_MATCH = 250;
 
-struct Cursor {
-    int col = -1, row = -1;
-    double agreement = 0;
-};
-
-std::ostream &operator<<(std::ostream &out, const Cursor &c) {
-    return out << "(" << c.col << ", " << c.row << ") at " << c.agreement;
-}
-
-// Where the well at well_x shows its cursor: the best fit of either cursor picture over every
-// column, row and pixel of rise, counting only the picture's pixels that fall inside the well.
-Cursor find_cursor(const Image &shot, int well_x, const Image (&frames)[2]) {
-    Cursor best;
-    for (const Image &frame : frames)
-        for (int col = 0; col <= 4; col++)
-            for (int row = 0; row <= 11; row++)
-                for (int scroll = 0; scroll < 32; scroll++) {
-                    int left = well_x + 32 * col - CURSOR_OVERHANG;
-                    int top = WELL_Y + 32 * row - scroll - CURSOR_OVERHANG;
-                    int counted = 0, agreed = 0;
-                    for (int y = 0; y < frame.height; y++)
-                        for (int x = 0; x < frame.width; x++) {
-                            int sx = left + x, sy = top + y;
-                            if (sx < well_x || sx >= well_x + 192 || sy < WELL_Y ||
-                                sy >= WELL_Y + 384)
-                                continue;
-                            Rgb want = pixel(frame, x, y);
-                            if (near(want, {255, 0, 255}, 8)) continue;
-                            counted++;
-                            agreed += near(pixel(shot, sx, sy), want, 12);
-                        }
-                    double agreement = counted ? double(agreed) / counted : 0;
-                    if (agreement > best.agreement) best = {col, row, agreement};
-                }
-    return best;
-}
-
 struct PadSession : E2e {
-    Image cursor_frames[2];
-    void SetUp() override {
-        ASSERT_TRUE(reference_picture(CURSOR_A_BMP, &cursor_frames[0]));
-        ASSERT_TRUE(reference_picture(CURSOR_B_BMP, &cursor_frames[1]));
-    }
-    // Waits until each listed well shows its cursor at (col, row): the game takes its ticks in
-    // its own time. The failure says where each cursor was last seen.
-    void expect_cursors(const GameRun &run, const std::string &name,
-                        const std::vector<std::pair<int, std::pair<int, int>>> &wells) {
-        std::string seen;
-        for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(200)) {
-            Image shot;
-            ASSERT_TRUE(shoot(run, name, &shot));
-            bool all_there = true;
-            seen.clear();
-            for (const auto &[well_x, place] : wells) {
-                Cursor found = find_cursor(shot, well_x, cursor_frames);
-                all_there = all_there && found.agreement > 0.9 && found.col == place.first &&
-                            found.row == place.second;
-                std::ostringstream where;
-                where << " well at " << well_x << ": " << found << ", not (" << place.first << ", "
-                      << place.second << ");";
-                seen += where.str();
-            }
-            if (all_there) return;
-            ASSERT_LT(now_ms(), until) << name << ", cursors not in place within "
-                                       << SCREEN_DEADLINE_MS / 1000 << " s:" << seen;
-        }
-    }
     // Starts the game with these pads as its only joystick devices, at its title.
     void start_with_pads(GameRun *run, const std::vector<StandInPad> &pads) {
         std::string why;

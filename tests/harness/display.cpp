@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -228,6 +229,43 @@ bool key_down(const std::string &display, unsigned long window, const std::strin
 bool key_up(const std::string &display, unsigned long window, const std::string &key) {
     if (const DisplayRoute *route = display_route(display)) return route->key(key, false);
     return send_key_events(display, window, key, false, true);
+}
+
+int keycode_at(const std::string &display, const std::string &place) {
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return 0;
+    int found = 0;
+    XkbDescPtr keyboard = XkbGetMap(x, 0, XkbUseCoreKbd);
+    if (keyboard && XkbGetNames(x, XkbKeyNamesMask, keyboard) == Success && keyboard->names)
+        for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && !found; code++)
+            if (strncmp(keyboard->names->keys[code].name, place.c_str(), XkbKeyNameLength) == 0)
+                found = code;
+    if (keyboard) XkbFreeKeyboard(keyboard, 0, True);
+    XCloseDisplay(x);
+    return found;
+}
+
+int keycode_typing(const std::string &display, const std::string &symbol) {
+    KeySym wanted = XStringToKeysym(symbol.c_str());
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x || wanted == NoSymbol) {
+        if (x) XCloseDisplay(x);
+        return 0;
+    }
+    int code = XKeysymToKeycode(x, wanted);
+    XCloseDisplay(x);
+    return code;
+}
+
+bool send_keycode(const std::string &display, int keycode, bool down) {
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    int ignored = 0;
+    bool sent = XQueryExtension(x, "XTEST", &ignored, &ignored, &ignored) &&
+                XTestFakeKeyEvent(x, unsigned(keycode), down, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
 }
 
 void type_keys(const std::string &display, unsigned long window,

@@ -39,6 +39,13 @@ unsigned long find_window(const std::string &display, const std::string &window_
 bool send_key(const std::string &display, unsigned long window, const std::string &key);
 bool key_down(const std::string &display, unsigned long window, const std::string &key);
 bool key_up(const std::string &display, unsigned long window, const std::string &key);
+// A key by its place: the keycode the keyboard of display gives the XKB key name place ("AD02",
+// "LFSH"), or the first key that types symbol (an X key name: "w", "2") unshifted or shifted; 0
+// when there is none or no server.
+int keycode_at(const std::string &display, const std::string &place);
+int keycode_typing(const std::string &display, const std::string &symbol);
+// Presses or lets go of the key with keycode through XTEST, whatever it types, as a person does.
+bool send_keycode(const std::string &display, int keycode, bool down);
 // Types text one key at a time, with a pause after each so every press is read on its own.
 void type_text(const std::string &display, unsigned long window, const std::string &text);
 // Sends the keys one after another at the same pace.
