@@ -5,6 +5,7 @@
 
 #include "input.h"
 #include "pads.h"
+#include "startup.h"
 #include "system.h"
 
 constexpr int PAD_AXES = MAX_JOYSTICK_STICKS * MAX_JOYSTICK_AXIS; // most axes the library keeps
@@ -248,6 +249,9 @@ void look_for_pads() {
 }
 
 void poll_pads() {
+    // Where the input is read, the game's own thread, between ticks: a safe point to follow a
+    // change of the keyboard's layout too.
+    follow_key_places();
     poll_joystick();
     if (!driver_pads && !joystick_driver) return;
     for (int pad = 0; pad < num_joysticks; pad++)

@@ -28,7 +28,8 @@ struct PlayerInput {
 // nothing changes and nothing is said. Where each axis rests when its pad is found is its centre
 // from then on. Pad 1 plays the only player, or the left well; pad 2 the right well.
 void install_pads();
-// Reads every pad's state once; the well does it at the start of each tick.
+// Reads every pad's state once, and follows a change of the keyboard's layout; the well does it
+// at the start of each tick.
 void poll_pads();
 // Looks, at most once a second, for pads plugged in since, and installs the library's driver
 // again when there is one; call it between ticks. The key waits call it themselves. A new pad

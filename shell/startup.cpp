@@ -51,24 +51,31 @@ static std::string file_text(const std::string &path) {
     return text;
 }
 
-std::string settings_over_defaults() {
-    std::vector<std::string> files;
+std::string settings_over_defaults(const std::string &game_keys) {
+    std::vector<std::string> texts;
     // Where the library's ALLEGRO variable points; the launcher's window option points it at a
     // file that asks for the windowed driver.
     if (const char *folder = getenv("ALLEGRO"); folder && *folder)
-        files.push_back(std::string(folder) + "/allegro.cfg");
-    files.push_back(player_settings_file());
-    files.push_back(shipped_settings_file());
+        texts.push_back(file_text(std::string(folder) + "/allegro.cfg"));
+    std::string player = player_settings_file();
+    texts.push_back(player.empty() ? std::string() : file_text(player));
+    // Under the player's files, so that their own [xkeymap] lines win.
+    texts.push_back(game_keys);
+    std::string shipped = shipped_settings_file();
+    texts.push_back(shipped.empty() ? std::string() : file_text(shipped));
     // The library takes the first entry it meets, so the higher layer comes first. Between two
     // an empty section: entries before a file's first section stay out of the one above.
     std::string layers;
-    for (const std::string &file : files) {
-        std::string text = file.empty() ? std::string() : file_text(file);
+    for (const std::string &text : texts) {
         if (text.empty()) continue;
         if (!layers.empty()) layers += "\n[]\n";
         layers += text;
     }
     return layers;
+}
+
+void follow_key_places() {
+    if (key_places_moved()) relay_key_settings(settings_over_defaults(key_places()));
 }
 
 void start_up() {
@@ -77,7 +84,8 @@ void start_up() {
     hold_end_requests();
     // The shipped allegro.cfg beside the program stays the library's settings file, with these
     // over it. Laid before allegro_init, so that its own [system] settings are layered as well.
-    std::string layers = settings_over_defaults();
+    // The keys by their place on the keyboard, among them, before install_keyboard reads them.
+    std::string layers = settings_over_defaults(key_places());
     if (!layers.empty()) override_config_data(layers.data(), int(layers.size()));
     set_window_class_and_icon();
 

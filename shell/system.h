@@ -1,6 +1,7 @@
 // Every function that differs by system, grouped by concern; each concern has one file per system,
-// chosen by the build: files_*.cpp, window_*.cpp, screen_*.cpp, pads_*.cpp. Start-up and the shell
-// call it; of the files, the save's steps are in files.h, which the scores call as well.
+// chosen by the build: files_*.cpp, window_*.cpp, screen_*.cpp, keys_*.cpp, pads_*.cpp. Start-up
+// and the shell call it; of the files, the save's steps are in files.h, which the scores call as
+// well.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -66,6 +67,22 @@ void begin_screen_writes();
 void end_screen_writes(int x, int y, int width, int height);
 // Sends what was put on the screen on its way at once.
 void flush_screen();
+
+// Keys: keys_x11.cpp, keys_windows.cpp.
+
+// The library's settings, as an [xkeymap] section in its format, that give the keys of the typing
+// block (digits, letters and the signs between them, the left Shift and Ctrl) the KEY_* of their
+// places on a US keyboard, whatever the layout, as the library's scancodes do on Windows; and a
+// key elsewhere that types one of those a code the game does not read. Made from the keyboard's
+// key names (XKB) at the first call, which comes before install_keyboard; empty where the keys go
+// by place already (Windows) or there is no keyboard to ask.
+std::string key_places();
+// At a safe point of the loop: whether the keyboard has changed (another layout, other key names)
+// so that key_places gives something else from now on; false where it never does.
+bool key_places_moved();
+// Lays settings (the whole of the text over the library's own) and has the library make its
+// table of keys again from them.
+void relay_key_settings(const std::string &settings);
 
 // Pads: pads_linux.cpp, pads_windows.cpp.
 

@@ -1,8 +1,6 @@
 // Whole sessions on stand-in pads: two pads through title, menu, match, names, table and exit
 // with no key pressed; a small pad in a one-player match; a pad pulled out in the middle of one;
 // a pad plugged in once the game runs, pulled out and put back.
-#include <sstream>
-
 #include "harness.h"
 #include "harness/pads.h"
 

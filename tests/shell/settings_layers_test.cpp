@@ -124,6 +124,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsLayers, testing::ValuesIn(CASES),
                              return std::string(info.param.name);
                          });
 
+struct SettingsLayersKeys : testing::Test {
+    void SetUp() override { push_config_state(); }
+    void TearDown() override {
+        override_config_file(nullptr);
+        pop_config_state();
+    }
+};
+
+// The game's keys by their place lie under the player's files: a keycode the player names in
+// [xkeymap] is theirs, the game's others stay, and the shipped file below still counts.
+TEST_F(SettingsLayersKeys, APlayersOwnXkeymapLinesWinOverTheGames) {
+    const char GAME_KEYS[] = "[xkeymap]\nkeycode25 = 23\nkeycode38 = 1\n";
+    const struct {
+        const char *player; // null: no file
+        int keycode25, keycode38;
+    } cases[] = {
+        {nullptr, 23, 1},
+        {"[xkeymap]\nkeycode25 = 17\n", 17, 1},
+        {"[graphics]\ngfx_card = XWIN\n", 23, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.player ? c.player : "no player's file");
+        std::string home = scratch_folder(std::string("keys-home-") + std::to_string(c.keycode25) +
+                                          (c.player ? "-file" : ""));
+        if (c.player) {
+            ASSERT_NO_FATAL_FAILURE(write_text(home + "/.allegrorc", c.player));
+        }
+        Variable h("HOME", &home);
+        Variable a("ALLEGRO", nullptr);
+        std::string layers = settings_over_defaults(GAME_KEYS);
+        set_config_data(SHIPPED, int(sizeof SHIPPED - 1));
+        override_config_data(layers.data(), int(layers.size()));
+        EXPECT_EQ(get_config_int("xkeymap", "keycode25", -1), c.keycode25);
+        EXPECT_EQ(get_config_int("xkeymap", "keycode38", -1), c.keycode38);
+        EXPECT_EQ(read_setting("sound", "midi_volume"), "128");
+    }
+}
+
 // Places where no file can be read add nothing, and no HOME means no player's file at all.
 TEST(SettingsLayersUnreadable, AFolderInPlaceOfTheFileOrNoHomeAddsNothing) {
     std::string home = scratch_folder("folder-home");
