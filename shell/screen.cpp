@@ -28,15 +28,18 @@ struct Tap {
     uint16_t weight; // its share, of WHOLE_WEIGHT; the next frame pixel has the rest
 };
 static std::vector<Tap> column_taps;     // for each column of the picture on the screen
-static std::vector<Tap> row_taps;        // for each row of it
-static std::vector<uint32_t> frame_rgb;  // a frame pixel's colour as 0x00RRGGBB
+static std::vector<uint8_t> column_rest; // the next frame pixel's share, once for each byte of
+                                         // each column's colour: mixed a byte at a time
+static std::vector<Tap> row_taps;        // for each row of the picture
+static std::vector<uint32_t> frame_rgb;  // a frame pixel's colour to mix
 static uint32_t red_on_screen[256];      // a channel's value in the screen's format
 static uint32_t green_on_screen[256];    //
 static uint32_t blue_on_screen[256];     //
-static bool rgb_is_screen_format;        // the screen's 32-bit pixels are 0x00RRGGBB already
+static bool mixed_is_screen_format;      // the mixed colours are the screen's pixels already
 static std::vector<uint32_t> wide_rows;  // each frame row mixed to the picture's width
 static std::vector<uint32_t> mixed_row;  // one row of the picture, mixed from two wide rows
-static std::vector<uint8_t> row_changed; // for each frame row, in the copy under way
+static std::vector<uint32_t> first_pixels, next_pixels; // a frame row's two pixels per column
+static std::vector<uint8_t> row_changed;                // for each frame row, in the copy under way
 
 // The picture covers at least this share of the side that limits it at a whole scale, or it is
 // scaled by a fraction that fills that side.
@@ -129,25 +132,34 @@ static bool open_desktop_screen() {
     return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
 }
 
+// Whether the screen's pixels at depth have each channel in a byte of its own: then the filter
+// mixes them as they are, a byte at a time.
+static bool channels_in_bytes(int depth) {
+    if (depth != 24 && depth != 32) return false;
+    for (uint32_t channel :
+         {uint32_t(makecol_depth(depth, 255, 0, 0)), uint32_t(makecol_depth(depth, 0, 255, 0)),
+          uint32_t(makecol_depth(depth, 0, 0, 255))})
+        if (channel != 0xff && channel != 0xff00 && channel != 0xff0000) return false;
+    return true;
+}
+
 // Every frame pixel's value on the screen, through the colour it stands for; and, for the filter,
-// its colour to mix and each channel's value on the screen.
+// its colour to mix (the screen's value where its channels are bytes, 0x00RRGGBB otherwise) and,
+// for the latter, each channel's value on the screen.
 static void make_colour_table() {
     int from = bitmap_color_depth(frame), to = bitmap_color_depth(screen);
+    mixed_is_screen_format = channels_in_bytes(to);
     on_screen.resize(1 << 16);
     frame_rgb.resize(1 << 16);
     for (int c = 0; c < 1 << 16; c++) {
         int r = getr_depth(from, c), g = getg_depth(from, c), b = getb_depth(from, c);
         on_screen[c] = makecol_depth(to, r, g, b);
-        frame_rgb[c] = uint32_t(r) << 16 | g << 8 | b;
+        frame_rgb[c] = mixed_is_screen_format ? on_screen[c] : uint32_t(r) << 16 | g << 8 | b;
     }
-    rgb_is_screen_format = to == 32;
     for (int v = 0; v < 256; v++) {
         red_on_screen[v] = makecol_depth(to, v, 0, 0);
         green_on_screen[v] = makecol_depth(to, 0, v, 0);
         blue_on_screen[v] = makecol_depth(to, 0, 0, v);
-        rgb_is_screen_format = rgb_is_screen_format && red_on_screen[v] == uint32_t(v) << 16 &&
-                               green_on_screen[v] == uint32_t(v) << 8 &&
-                               blue_on_screen[v] == uint32_t(v);
     }
 }
 
@@ -201,6 +213,11 @@ void fit_frame(int width, int height) {
     scaled_row.resize(size_t(placement.width) * bytes_per_pixel(bitmap_color_depth(screen)));
     if (placement.scale == 0 && placement.width > 0) {
         column_taps = area_taps(SCREEN_WIDTH, placement.width);
+        column_rest.resize(size_t(placement.width) * 4);
+        for (int x = 0; x < placement.width; x++)
+            memset(&column_rest[size_t(x) * 4], WHOLE_WEIGHT - column_taps[x].weight, 4);
+        first_pixels.resize(placement.width);
+        next_pixels.resize(placement.width);
         row_taps = area_taps(SCREEN_HEIGHT, placement.height);
         wide_rows.resize(size_t(placement.width) * SCREEN_HEIGHT);
         mixed_row.resize(placement.width);
@@ -267,36 +284,51 @@ static void copy_changed_rows_whole(bool whole) {
         end_screen_writes(0, 0, 0, 0);
 }
 
-// a * weight + b * (WHOLE_WEIGHT - weight), rounded, for each channel of two 0x00RRGGBB colours:
-// red and blue in one multiplication, green in another.
-static inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
-    uint32_t rest = WHOLE_WEIGHT - weight;
-    uint32_t red_blue = ((a & 0xff00ff) * weight + (b & 0xff00ff) * rest + 0x800080) >> 8;
-    uint32_t green = ((a & 0xff00) * weight + (b & 0xff00) * rest + 0x8000) >> 8;
-    return (red_blue & 0xff00ff) | (green & 0xff00);
+// Bytes of two lines mixed: each of first with the share rest (of WHOLE_WEIGHT) of the byte of
+// next beside it, rounded: first + (next - first) * rest / 256, in 16 bits, which the compiler
+// does for many bytes at once. For colours as 0x00RRGGBB, each channel mixed on its own.
+static void mix_bytes(const uint8_t *first, const uint8_t *next, const uint8_t *rest, uint8_t *to,
+                      int count) {
+    for (int i = 0; i < count; i++)
+        to[i] = uint8_t(
+            uint16_t(uint16_t(first[i] << 8) + uint16_t((next[i] - first[i]) * rest[i]) + 128) >>
+            8);
+}
+static void mix_bytes(const uint8_t *first, const uint8_t *next, uint8_t rest, uint8_t *to,
+                      int count) {
+    for (int i = 0; i < count; i++)
+        to[i] = uint8_t(
+            uint16_t(uint16_t(first[i] << 8) + uint16_t((next[i] - first[i]) * rest) + 128) >> 8);
 }
 
-// One frame row mixed to the picture's width.
+// One frame row mixed to the picture's width: each column's two frame pixels side by side in
+// two lines, then mixed.
 static void mix_frame_row(const uint16_t *from, uint32_t *to) {
     uint32_t colours[SCREEN_WIDTH + 1];
     for (int x = 0; x < SCREEN_WIDTH; x++)
         colours[x] = frame_rgb[from[x]];
     colours[SCREEN_WIDTH] = colours[SCREEN_WIDTH - 1]; // read with no weight by the last column
     const Tap *tap = column_taps.data();
-    for (int x = 0; x < placement.width; x++, tap++)
-        to[x] = mix(colours[tap->from], colours[tap->from + 1], tap->weight);
+    for (int x = 0; x < placement.width; x++, tap++) {
+        first_pixels[x] = colours[tap->from];
+        next_pixels[x] = colours[tap->from + 1];
+    }
+    mix_bytes(reinterpret_cast<const uint8_t *>(first_pixels.data()),
+              reinterpret_cast<const uint8_t *>(next_pixels.data()), column_rest.data(),
+              reinterpret_cast<uint8_t *>(to), placement.width * 4);
 }
 
 // A row of mixed colours in the screen's format of bytes a pixel.
 template <int bytes> static void pack_row(const uint32_t *from, uint8_t *to, int count) {
-    if (bytes == 4 && rgb_is_screen_format) {
+    if (bytes == 4 && mixed_is_screen_format) {
         memcpy(to, from, size_t(count) * 4);
         return;
     }
     for (int x = 0; x < count; x++, to += bytes) {
-        uint32_t c = from[x];
-        uint32_t value =
-            red_on_screen[c >> 16] | green_on_screen[(c >> 8) & 0xff] | blue_on_screen[c & 0xff];
+        uint32_t value = from[x];
+        if (!mixed_is_screen_format)
+            value = red_on_screen[value >> 16] | green_on_screen[(value >> 8) & 0xff] |
+                    blue_on_screen[value & 0xff];
         memcpy(to, &value, bytes); // little-endian: the low bytes are the pixel
     }
 }
@@ -336,8 +368,9 @@ static void copy_changed_rows_mixed(bool whole) {
         const uint32_t *colours = upper;
         if (two) {
             const uint32_t *lower = upper + width;
-            for (int x = 0; x < width; x++)
-                mixed_row[x] = mix(upper[x], lower[x], tap.weight);
+            mix_bytes(reinterpret_cast<const uint8_t *>(upper),
+                      reinterpret_cast<const uint8_t *>(lower), uint8_t(WHOLE_WEIGHT - tap.weight),
+                      reinterpret_cast<uint8_t *>(mixed_row.data()), width * 4);
             colours = mixed_row.data();
         }
         uintptr_t line = bmp_write_line(screen, placement.top + sy);
