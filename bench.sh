@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs the benchmarks and prints each figure beside its target.
 # Takes about four minutes: the processor use of the real program is read over 20 s per stage
-# (the match also full screen on 1920x1080 and 3840x2160 desktops), and the pace of its frames
-# over 10 s of a match of each program.
+# (the match also full screen on 1920x1080, 3840x2160 and 1366x768 desktops), and the pace of its
+# frames over 10 s of a match of each program, and full screen at 1366x768 and 1920x1080.
 # ./bench.sh --quick leaves out the real program (start-up time, processor use, frame pacing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
@@ -106,10 +106,21 @@ if [ "${1:-}" != "--quick" ]; then
     line "processor use, match full screen 3840x2160" "$(figure process ProcessorUseFullScreen/1 core_pct)" \
         % "<= 10 % of a core" 10
     ratio "  against the match at 640x480" ProcessorUseFullScreen/1
-    line "frames 16.67 +- 2 ms apart, stackswap" "$(figure process FramePacing/0 within_pct)" % \
+    line "processor use, match full screen 1366x768" "$(figure process ProcessorUseFullScreen/2 core_pct)" \
+        % "<= 10 % of a core" 10
+    ratio "  against the match at 640x480" ProcessorUseFullScreen/2 1.5
+    line "frames 16.67 +- 2 ms apart, stackswap" "$(figure process FramePacing/0/0 within_pct)" % \
         ">= 90 % of them" 90 at-least
-    spread FramePacing/0
+    spread FramePacing/0/0
     line "frames 16.67 +- 2 ms apart, stackswap-solid" \
-        "$(figure process FramePacing/1 within_pct)" % ">= 90 % of them" 90 at-least
-    spread FramePacing/1
+        "$(figure process FramePacing/1/0 within_pct)" % ">= 90 % of them" 90 at-least
+    spread FramePacing/1/0
+    # Full screen only the rows that changed are sent, so a frame that changed none sends nothing:
+    # the intervals are whole numbers of frames.
+    line "frames on the 60 Hz grid (+- 2 ms), 1366x768" \
+        "$(figure process FramePacing/0/1 on_grid_pct)" % ">= 90 % of them" 90 at-least
+    spread FramePacing/0/1
+    line "frames on the 60 Hz grid (+- 2 ms), 1920x1080" \
+        "$(figure process FramePacing/0/2 on_grid_pct)" % ">= 90 % of them" 90 at-least
+    spread FramePacing/0/2
 fi

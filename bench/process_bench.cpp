@@ -1,7 +1,8 @@
 // The real program under a private X server: time from start to the first title frame, the
 // processor it uses while it waits in the title effect, the menu and a live two-player match (the
-// last two also with two stand-in pads plugged in, and the match also full screen on 1920x1080 and
-// 3840x2160 desktops), and the pace at which a match's frames reach the screen.
+// last two also with two stand-in pads plugged in, and the match also full screen on 1920x1080,
+// 3840x2160 and 1366x768 desktops), and the pace at which a match's frames reach the screen, at
+// 640x480 and full screen at 1366x768.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <unistd.h>
@@ -23,16 +24,17 @@
 static XServer x_server;
 static Display *x_display;
 
-// The viewable 640x480 child of a window, or 0.
-static Window shown_child(Window parent) {
+// The viewable child of a window at width x height, or 0.
+static Window shown_child(Window parent, Display *display = x_display, int width = 640,
+                          int height = 480) {
     Window root, grandparent, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(x_display, parent, &root, &grandparent, &children, &count)) return 0;
+    if (!XQueryTree(display, parent, &root, &grandparent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; i++) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(x_display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width == 640 &&
-            attributes.height == 480)
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width == width &&
+            attributes.height == height)
             found = children[i];
     }
     XFree(children);
@@ -43,10 +45,11 @@ static Window shown_child(Window parent) {
 // into a 640x480 one. This X server runs nothing else, so it is the one shown at that size.
 static Window game_window() { return shown_child(DefaultRootWindow(x_display)); }
 
-// The window the library draws into: full screen, a child of the shown one.
-static Window drawn_window() {
-    Window shown = game_window();
-    Window inner = shown ? shown_child(shown) : 0;
+// The window the library draws into, on a screen of width x height with nothing else on it: the
+// shown one at that size or its child of that size.
+static Window drawn_window(Display *display = x_display, int width = 640, int height = 480) {
+    Window shown = shown_child(DefaultRootWindow(display), display, width, height);
+    Window inner = shown ? shown_child(shown, display, width, height) : 0;
     return inner ? inner : shown;
 }
 
@@ -197,10 +200,11 @@ BENCHMARK(ProcessorUse)
     ->Unit(benchmark::kSecond);
 
 // A live two-player match full screen on a larger desktop (its own X server, at 24-bit depth as
-// desktops are), where every frame is scaled by a whole number on its way to the screen: 2x at
-// 1920x1080, 4x at 3840x2160. Held against the match above, on the 640x480 screen.
+// desktops are), where every frame is scaled on its way to the screen: by a whole number, 2x at
+// 1920x1080 and 4x at 3840x2160, and through the filter, 1.6x, at 1366x768. Held against the match
+// above, on the 640x480 screen.
 static void ProcessorUseFullScreen(benchmark::State &state) {
-    const char *screens[] = {"1920x1080x24", "3840x2160x24"};
+    const char *screens[] = {"1920x1080x24", "3840x2160x24", "1366x768x24"};
     std::string screen = screens[state.range(0)];
     XServer desktop;
     std::string why;
@@ -223,6 +227,7 @@ static void ProcessorUseFullScreen(benchmark::State &state) {
 BENCHMARK(ProcessorUseFullScreen)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
@@ -233,21 +238,22 @@ static int damage_event_base = -1; // -1: the X server has no DAMAGE extension
 // server's clock: when it drew, not when this process got round to reading the news, which on a
 // busy machine can be later. The server reports every rectangle drawn; the rectangles of one
 // drawing request come as a run of events marked "more", and count as one change.
-static std::vector<int64_t> picture_changes(Window window, int duration_ms) {
+static std::vector<int64_t> picture_changes(Display *display, int event_base, Window window,
+                                            int duration_ms) {
     std::vector<int64_t> changes;
-    Damage damage = XDamageCreate(x_display, window, XDamageReportRawRectangles);
-    XSync(x_display, False);
+    Damage damage = XDamageCreate(display, window, XDamageReportRawRectangles);
+    XSync(display, False);
     bool in_run = false;
     Time first = 0;
     int64_t until = now_ms() + duration_ms;
     for (int64_t now = now_ms(); now < until; now = now_ms()) {
         // Idle until the server writes: the measurement must not take the game's processor.
-        pollfd wait = {ConnectionNumber(x_display), POLLIN, 0};
+        pollfd wait = {ConnectionNumber(display), POLLIN, 0};
         poll(&wait, 1, int(until - now));
-        while (XPending(x_display)) {
+        while (XPending(display)) {
             XEvent event;
-            XNextEvent(x_display, &event);
-            if (event.type != damage_event_base + XDamageNotify) continue;
+            XNextEvent(display, &event);
+            if (event.type != event_base + XDamageNotify) continue;
             const XDamageNotifyEvent &notice = reinterpret_cast<XDamageNotifyEvent &>(event);
             if (changes.empty()) first = notice.timestamp;
             // X time is 32 bits of milliseconds and wraps; differences stay right.
@@ -255,8 +261,8 @@ static std::vector<int64_t> picture_changes(Window window, int duration_ms) {
             in_run = notice.more;
         }
     }
-    XDamageDestroy(x_display, damage);
-    XSync(x_display, True);
+    XDamageDestroy(display, damage);
+    XSync(display, True);
     return changes;
 }
 
@@ -270,27 +276,57 @@ static double percentile(const std::vector<double> &sorted, double share) {
 }
 
 // How evenly a live two-player match's frames reach the screen: the intervals between changes of
-// the shown picture over 10 s, the share of them within 16.67 +- 2 ms and their spread.
+// the shown picture over 10 s, the share of them within 16.67 +- 2 ms, the share within 2 ms of a
+// whole number of 60 Hz frames, and their spread. The second argument, when 1 or 2, puts the match
+// full screen on a desktop of its own, 1366x768 (through the filter) or 1920x1080 (2x). There only
+// the rows that changed are sent, and a frame that changed none sends nothing: the changes come
+// a few frames apart, each on a frame of the 60 Hz clock.
 static void FramePacing(benchmark::State &state) {
     const char *program = state.range(0) ? "stackswap-solid" : "stackswap";
+    const char *screens[] = {"", "1366x768x24", "1920x1080x24"};
+    const int widths[] = {640, 1366, 1920}, heights[] = {480, 768, 1080};
+    const int screen = int(state.range(1));
+    const bool filtered = screen > 0; // a desktop of its own
     if (damage_event_base < 0) {
         state.SkipWithError("the X server has no DAMAGE extension");
         return;
     }
-    for (auto _ : state) {
-        Process game;
-        if (!start_two_player_match(&game, std::string("frame pacing ") + program, program)) {
-            state.SkipWithError("cannot start the game");
+    XServer desktop;
+    Display *watched = x_display;
+    int event_base = damage_event_base;
+    std::string display = x_server.display;
+    if (filtered) {
+        std::string why;
+        if (!start_x_server(&desktop, &why, screens[screen])) {
+            state.SkipWithError(why.c_str());
             return;
         }
-        Window window = drawn_window();
+        display = desktop.display;
+        watched = XOpenDisplay(display.c_str());
+        int error_base, major = 1, minor = 1;
+        if (!watched || !XDamageQueryExtension(watched, &event_base, &error_base) ||
+            !XDamageQueryVersion(watched, &major, &minor)) {
+            if (watched) XCloseDisplay(watched);
+            stop_x_server(&desktop);
+            state.SkipWithError("cannot watch the desktop");
+            return;
+        }
+    }
+    std::string name = std::string("frame pacing ") + program + " " + screens[screen];
+    for (auto _ : state) {
+        Process game;
+        if (!start_two_player_match(&game, name, program, 0, nullptr, display)) {
+            state.SkipWithError("cannot start the game");
+            break;
+        }
+        Window window = drawn_window(watched, widths[screen], heights[screen]);
         std::vector<int64_t> changes;
-        if (window) changes = picture_changes(window, 10000);
+        if (window) changes = picture_changes(watched, event_base, window, 10000);
         bool running = !wait_exit(&game, 0);
         kill_program(&game);
         if (!running || changes.size() < 3) {
             state.SkipWithError("the match ended or showed no frames during the measurement");
-            return;
+            break;
         }
         std::vector<double> intervals;
         for (size_t i = 1; i < changes.size(); i++)
@@ -298,18 +334,35 @@ static void FramePacing(benchmark::State &state) {
         size_t within = std::count_if(intervals.begin(), intervals.end(), [](double ms) {
             return std::fabs(ms - FRAME_MS) <= FRAME_TOLERANCE_MS;
         });
+        size_t on_grid = std::count_if(intervals.begin(), intervals.end(), [](double ms) {
+            double frames = std::max(1.0, std::round(ms / FRAME_MS));
+            return std::fabs(ms - frames * FRAME_MS) <= FRAME_TOLERANCE_MS;
+        });
         std::sort(intervals.begin(), intervals.end());
         state.SetIterationTime((changes.back() - changes.front()) / 1000.0);
         state.counters["frames"] = double(changes.size());
         state.counters["within_pct"] = 100.0 * within / intervals.size();
+        state.counters["on_grid_pct"] = 100.0 * on_grid / intervals.size();
         state.counters["median_ms"] = percentile(intervals, 0.5);
         state.counters["p95_ms"] = percentile(intervals, 0.95);
         state.counters["p99_ms"] = percentile(intervals, 0.99);
         state.counters["target_pct"] = 90;
     }
-    state.SetLabel(program);
+    if (filtered) {
+        XCloseDisplay(watched);
+        stop_x_server(&desktop);
+    }
+    state.SetLabel(std::string(program) +
+                   (filtered ? std::string(" full screen on ") + screens[screen] : ""));
 }
-BENCHMARK(FramePacing)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(FramePacing)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
