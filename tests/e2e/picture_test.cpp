@@ -1,11 +1,15 @@
-// The picture at its true shape on screens larger than 640x480: full screen at the desktop's size
-// with every pixel of the game a whole-number square, centred on black; a window of the largest
-// whole multiple under a window manager; and a real X server's mode never switched, even when the
-// game is killed in a match.
+// The picture at its true shape on screens larger than 640x480: full screen at the desktop's size,
+// with every pixel of the game a whole-number square where that fills most of the screen and
+// filling the screen's limiting side through a filter elsewhere, centred on black; a window under
+// a window manager by the same rule; and a real X server's mode never switched, even when the game
+// is killed in a match.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -102,6 +106,167 @@ INSTANTIATE_TEST_SUITE_P(Screens, FullScreen, testing::ValuesIn(FULL_SCREEN_CASE
                              return std::string(info.param.name);
                          });
 
+// A 640x480 picture scaled to width x height as the game's filter should: each pixel the mean of
+// the picture's pixels it covers, weighted by the area it covers, worked out in real numbers.
+// Pixels that cover any of the mask colour (magenta) are magenta.
+Image filtered(const Image &picture, int width, int height) {
+    const Rgb mask = {255, 0, 255};
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(size_t(width) * height * 3);
+    double step_x = 640.0 / width, step_y = 480.0 / height;
+    for (int sy = 0; sy < height; sy++)
+        for (int sx = 0; sx < width; sx++) {
+            double top = sy * step_y, bottom = top + step_y;
+            double left = sx * step_x, right = left + step_x;
+            double sum[3] = {0, 0, 0};
+            bool masked = false;
+            for (int y = int(top); y < 480 && y < bottom; y++)
+                for (int x = int(left); x < 640 && x < right; x++) {
+                    double share = (std::min(right, x + 1.0) - std::max(left, double(x))) *
+                                   (std::min(bottom, y + 1.0) - std::max(top, double(y))) /
+                                   (step_x * step_y);
+                    if (share < 1e-9) continue;
+                    Rgb c = pixel(picture, x, y);
+                    masked = masked || near(c, mask, 8);
+                    sum[0] += c.r * share;
+                    sum[1] += c.g * share;
+                    sum[2] += c.b * share;
+                }
+            uint8_t *to = &out.rgb[(size_t(sy) * width + sx) * 3];
+            for (int i = 0; i < 3; i++)
+                to[i] = masked ? (i == 1 ? 0 : 255) : uint8_t(std::lround(sum[i]));
+        }
+    return out;
+}
+
+// Share of the expected picture's pixels other than magenta that shot shows within tolerance,
+// the expected picture's top-left corner at (left, top) of the shot.
+double agreement_at(const Image &shot, const Image &expected, int left, int top, int tolerance) {
+    const Rgb mask = {255, 0, 255};
+    long counted = 0, agreed = 0;
+    for (int y = 0; y < expected.height; y++)
+        for (int x = 0; x < expected.width; x++) {
+            Rgb want = pixel(expected, x, y);
+            if (near(want, mask, 8)) continue;
+            counted++;
+            int sx = left + x, sy = top + y;
+            if (sx < shot.width && sy < shot.height && near(pixel(shot, sx, sy), want, tolerance))
+                agreed++;
+        }
+    return counted ? double(agreed) / counted : 0;
+}
+
+// Waits, up to the harness's deadline for a screen, until the screen shows at least share of the
+// expected picture at (left, top), and then until the game rests in its wait for a key. *shot gets
+// the screenshot; the last look is kept as <name>.png for the reader of a failure.
+testing::AssertionResult wait_for_picture(GameRun &run, const std::string &name,
+                                          const Image &expected, int left, int top, double share,
+                                          Image *shot) {
+    double best = 0;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(200)) {
+        if (grab_screen(run.x.display, shot)) {
+            best = agreement_at(*shot, expected, left, top, 6);
+            if (best >= share) break;
+        }
+        if (wait_exit(&run.game, 0) || now_ms() >= until) {
+            if (!shot->rgb.empty()) save_png(test_folder() + "/" + name + ".png", *shot);
+            return testing::AssertionFailure()
+                   << "no " << name << " as a " << expected.width << "x" << expected.height
+                   << " picture at (" << left << ", " << top << ") within "
+                   << SCREEN_DEADLINE_MS / 1000 << " s: at best " << best * 100 << " % of it shown";
+        }
+    }
+    save_png(test_folder() + "/" + name + ".png", *shot);
+    for (int64_t until = now_ms() + run.rest_within_ms; !resting(run.game) && now_ms() < until;)
+        pause_ms(10);
+    return testing::AssertionSuccess();
+}
+
+// The lit part of a screenshot: its bounding box.
+struct Box {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+Box lit_box(const Image &shot) {
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// From the title to the menu, each filtered to a width x height picture at (left, top); *shot gets
+// the screenshot of the menu. A fatal failure when either never shows.
+void expect_filtered_menu(GameRun &run, const Image &reference, int left, int top, int width,
+                          int height, Image *shot) {
+    Image title;
+    ASSERT_TRUE(reference_picture(TITLE_SCREEN.picture, &title));
+    // The sparks of the title come and go over its picture.
+    ASSERT_TRUE(
+        wait_for_picture(run, "the title", filtered(title, width, height), left, top, 0.95, shot))
+        << read_file(run.game.stderr_path);
+    press(run, "space");
+    ASSERT_TRUE(
+        wait_for_picture(run, "the menu", filtered(reference, width, height), left, top, 1, shot));
+}
+
+struct FilledCase {
+    const char *name;
+    const char *screen;              // Xvfb's WIDTHxHEIGHTxDEPTH
+    int width, height;               // the screen
+    int left, top, shown_w, shown_h; // where the picture must be
+};
+
+// Screens where no whole scale comes near filling them: laptops, handhelds, a 16:10 desktop.
+const FilledCase FILLED_CASES[] = {
+    {"At1366x768", "1366x768x24", 1366, 768, 171, 0, 1024, 768},
+    {"At1280x800", "1280x800x24", 1280, 800, 106, 0, 1067, 800},
+    {"At1600x900", "1600x900x24", 1600, 900, 200, 0, 1200, 900},
+    {"At1920x1200", "1920x1200x24", 1920, 1200, 160, 0, 1600, 1200},
+};
+
+void PrintTo(const FilledCase &c, std::ostream *out) { *out << c.name; }
+
+struct FilledScreen : E2e, testing::WithParamInterface<FilledCase> {};
+
+TEST_P(FilledScreen, ShowsTheMenuFilteredToFillTheScreensHeightCentredOnBlack) {
+    const FilledCase &c = GetParam();
+    Image reference;
+    ASSERT_NO_FATAL_FAILURE(reference_menu(&reference));
+
+    GameRun run;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&run.x, &why, c.screen)) << why;
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
+                            run.x.display, {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
+    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
+    Image shot;
+    ASSERT_NO_FATAL_FAILURE(
+        expect_filtered_menu(run, reference, c.left, c.top, c.shown_w, c.shown_h, &shot));
+
+    // Measured on the screen: the lit picture fills the limiting side, centred on black.
+    Box lit = lit_box(shot);
+    bool height_limits = c.width * 3 >= c.height * 4;
+    double filled = height_limits ? double(lit.height) / c.height : double(lit.width) / c.width;
+    EXPECT_GE(filled, 0.95) << "the menu is lit in " << lit.width << "x" << lit.height << " at ("
+                            << lit.left << ", " << lit.top << ")";
+    EXPECT_LE(std::abs(lit.left - (c.width - lit.left - lit.width)), 1) << "not centred";
+    EXPECT_LE(std::abs(lit.top - (c.height - lit.top - lit.height)), 1) << "not centred";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FilledScreen, testing::ValuesIn(FILLED_CASES),
+                         [](const testing::TestParamInfo<FilledCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // openbox manages a 1920x1080 screen; the player's settings ask for the library's windowed driver.
 TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     Image reference;
@@ -131,6 +296,35 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
     press(run, "space");
     ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, false, reference));
+}
+
+// openbox manages a 1366x768 screen, whose room for a window (1366x736 below the title bar) no
+// whole multiple fills: the window fills its height with the filtered picture.
+TEST_F(E2e, AWindowWhereNoWholeMultipleFillsTheRoomFillsItsHeightThroughTheFilter) {
+    Image reference;
+    ASSERT_NO_FATAL_FAILURE(reference_menu(&reference));
+
+    GameRun run;
+    std::string why;
+    ASSERT_TRUE(start_x_server(&run.x, &why, "1366x768x24")) << why;
+    std::string home = fresh_folder("home");
+    ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
+    std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
+    Process wm;
+    ASSERT_TRUE(start_window_manager(&wm, run.x.display, desktop));
+
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
+                            run.x.display, desktop));
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
+    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
+    ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
+    WindowState own = window_state(run.x.display, run.window);
+    EXPECT_EQ(own.width, 981); // 736 * 4 / 3, to the nearest pixel
+    EXPECT_EQ(own.height, 736);
+
+    Image shot;
+    ASSERT_NO_FATAL_FAILURE(
+        expect_filtered_menu(run, reference, own.x, own.y, own.width, own.height, &shot));
 }
 
 // Xorg with the dummy driver: a 1920x1080 screen whose mode list also has 640x480, and the
