@@ -4,6 +4,7 @@
 // each started as a player starts it: with no window focused, from a focused Wayland terminal
 // (which must receive none of the keys), and while another X program has the focus. Each plays a
 // whole session: the menu, a match, a name typed with capitals, the table, and the way out.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,9 +56,22 @@ struct Wayland : E2e, testing::WithParamInterface<DesktopCase> {
     }
 };
 
+// The key that shows the terminal has the keyboard, and the character it types there: one that
+// no key sent to the game makes, so that a probe landing late (a release that comes late under
+// load, and the terminal repeats the key meanwhile) is never taken for a key meant for the game.
+constexpr const char *PROBE_KEY = "grave";
+constexpr char PROBE = '`';
+
+// What reached the terminal, the probes left out.
+std::string typed_in_terminal(const std::string &typed) {
+    std::string text = read_file(typed);
+    text.erase(std::remove(text.begin(), text.end(), PROBE), text.end());
+    return text;
+}
+
 // Starts foot running a raw cat into typed, so that every key that reaches the terminal lands in
-// the file at once, and waits until it has the keyboard: a key sent until one lands (then, once
-// the file is still, it is emptied again). A fatal failure when none does.
+// the file at once, and waits until it has the keyboard: a probe sent until one lands. A fatal
+// failure when none does, or when anything but probes came.
 void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std::string &typed) {
     ASSERT_TRUE(write_file(typed, ""));
     std::vector<std::string> env = wayland_environment(desktop);
@@ -69,22 +83,12 @@ void start_terminal(const WaylandDesktop &desktop, Process *terminal, const std:
     bool reached = false;
     for (int64_t until = now_ms() + START_DEADLINE_MS; !reached && now_ms() < until;
          pause_ms(500)) {
-        ASSERT_TRUE(send_key(desktop.display, 0, "x"));
+        ASSERT_TRUE(send_key(desktop.display, 0, PROBE_KEY));
         reached = !read_file(typed).empty();
     }
     ASSERT_TRUE(reached) << "the terminal never had the keyboard; "
                          << read_file(terminal->stderr_path);
-    // Under load a key's release can come late, and the terminal repeats the key meanwhile (a
-    // Wayland client repeats keys itself): those probes must land before the file is emptied,
-    // or they read as the game's keys. A held key repeats well within 2 s, so 2 s still is done.
-    std::string landed = read_file(typed);
-    for (int64_t until = now_ms() + START_DEADLINE_MS; now_ms() < until;) {
-        pause_ms(2000);
-        std::string now = read_file(typed);
-        if (now == landed) break;
-        landed = now;
-    }
-    ASSERT_TRUE(write_file(typed, ""));
+    ASSERT_EQ(typed_in_terminal(typed), "") << "the probe typed something else";
 }
 
 // The icon in the window's _NET_WM_ICON, which docks under Wayland read, held against the
@@ -199,7 +203,7 @@ TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
     play_a_whole_session(run, !c.window, desktop.display);
     if (c.start == FROM_A_TERMINAL) {
         EXPECT_FALSE(wait_exit(&other, 0)) << "the terminal has gone";
-        EXPECT_EQ(read_file(typed), "") << "keys meant for the game reached the terminal";
+        EXPECT_EQ(typed_in_terminal(typed), "") << "keys meant for the game reached the terminal";
     }
 }
 
