@@ -266,7 +266,7 @@ TEST_F(BadFiles, NoScoresFileStopsTheGameAndTheNextSaveIsAValidTable) {
         size_t which = 0;
         ASSERT_TRUE(wait_for_one_of(run, {offered_name_screen(1), TABLE_SCREEN}, &which));
         if (which == 0) press(run, "Return");
-        ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+        ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
         EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
         EXPECT_TRUE(is_valid_table(read_file(folder + "/scores")));
     }

@@ -16,7 +16,7 @@ void close_and_expect_saved(Moment moment, const std::string &program) {
     std::string why;
     std::string folder = game_folder("run");
     ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
-    ASSERT_TRUE(start_game_run(&run, program, folder, &why)) << why;
+    ASSERT_TRUE(start_game_run(run, program, folder, &why)) << why;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     if (moment == IN_A_MATCH) {
         ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
@@ -50,11 +50,11 @@ TEST_P(Close, AScoresFileThatCannotBeWrittenIsNamedAndEndsWithStatus1) {
     // A folder where the file should be: nothing can replace it, even for root.
     ASSERT_EQ(run_command({"mkdir", folder + "/scores"}, "", 5000), 0);
     ASSERT_TRUE(write_file(folder + "/scores/kept", "untouched"));
-    ASSERT_TRUE(start_game_run(&run, program(), folder, &why)) << why;
+    ASSERT_TRUE(start_game_run(run, program(), folder, &why)) << why;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space"); // the closing title ends, the table is saved
-    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));
+    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(run));
     std::string said = read_file(run.game.stderr_path);
     EXPECT_NE(said.find("scores"), std::string::npos) << "standard error: " << said;
     EXPECT_EQ(read_file(folder + "/scores/kept"), "untouched");

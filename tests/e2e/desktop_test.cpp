@@ -291,7 +291,7 @@ TEST_F(Launcher, MakesThePlayersFolderTheirsAloneAndRefusesOneOthersMayWrite) {
     ASSERT_TRUE(run_program(
         &launcher, {"sh", "-c", "umask 000 && exec \"$0\"", build_dir() + "/launch/stackswap"},
         fresh_folder("cwd"), "", {"XDG_DATA_HOME=" + data}));
-    ASSERT_TRUE(wait_exit(&launcher, 30000));
+    ASSERT_TRUE(wait_exit(&launcher, EXIT_DEADLINE_MS));
     struct stat facts;
     ASSERT_EQ(stat((data + "/stackswap").c_str(), &facts), 0) << read_file(launcher.stderr_path);
     EXPECT_EQ(facts.st_mode & 07777, 0700u);

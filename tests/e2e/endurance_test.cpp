@@ -23,7 +23,7 @@ void play_short_match(GameRun &run, int players) {
 
 TEST_F(Endurance, TenMatchesInARowDoNotGrowTheMemory) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, build_dir() + "/stackswap"));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, build_dir() + "/stackswap"));
     std::vector<long> resident;
     for (int match = 1; match <= 10; match++) {
         SCOPED_TRACE("match " + std::to_string(match));

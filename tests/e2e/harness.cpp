@@ -104,11 +104,11 @@ bool reference_text(int font_entry, int centre_x, int y, const std::string &text
                          image);
 }
 
-bool wait_for_game_window(GameRun *run, int64_t within_ms, std::string *why) {
+bool wait_for_game_window(GameRun &run, int64_t within_ms, std::string *why) {
     for (int64_t until = now_ms() + within_ms;; pause_ms(100)) {
-        if ((run->window = find_window(run->x.display, GAME_CLASS, 0))) return true;
-        if (wait_exit(&run->game, 0)) {
-            *why = "the game ended with status " + std::to_string(run->game.status) +
+        if ((run.window = find_window(run.x.display, GAME_CLASS, 0))) return true;
+        if (wait_exit(&run.game, 0)) {
+            *why = "the game ended with status " + std::to_string(run.game.status) +
                    " before its window showed";
             return false;
         }
@@ -119,11 +119,11 @@ bool wait_for_game_window(GameRun *run, int64_t within_ms, std::string *why) {
     }
 }
 
-bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
+bool start_game_run(GameRun &run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env) {
-    run->folder = folder;
-    if (!start_x_server(&run->x, why)) return false;
-    if (!run_program(&run->game, program, folder, run->x.display, env)) {
+    run.folder = folder;
+    if (!start_x_server(&run.x, why)) return false;
+    if (!run_program(&run.game, program, folder, run.x.display, env)) {
         *why = "cannot start " + program;
         return false;
     }
@@ -131,12 +131,12 @@ bool start_game_run(GameRun *run, const std::string &program, const std::string 
     // 20 s without its window.
     const int START_MS = 60000;
     if (!wait_for_game_window(run, START_MS, why)) {
-        *why += "; it said: " + read_file(run->game.stderr_path);
+        *why += "; it said: " + read_file(run.game.stderr_path);
         return false;
     }
-    testing::AssertionResult title = wait_for(*run, TITLE_SCREEN, nullptr, START_MS);
+    testing::AssertionResult title = wait_for(run, TITLE_SCREEN, nullptr, START_MS);
     if (!title) {
-        *why = std::string(title.message()) + "; it said: " + read_file(run->game.stderr_path);
+        *why = std::string(title.message()) + "; it said: " + read_file(run.game.stderr_path);
         return false;
     }
     return true;
@@ -183,17 +183,22 @@ bool clock_reads(const Image &shot, const std::string &time) {
 
 static Screen text_screen(const std::string &name, std::vector<ScreenText> texts,
                           std::vector<ScreenText> absent = {}, bool takes_a_key = true) {
-    return {name, std::move(texts), std::move(absent), -1, false, "", takes_a_key};
+    return {.name = name,
+            .texts = std::move(texts),
+            .absent = std::move(absent),
+            .takes_a_key = takes_a_key};
 }
 
-const Screen TITLE_SCREEN = {"the title", {}, {}, TITLE_BMP, false, "", true};
+const Screen TITLE_SCREEN = {.name = "the title", .picture = TITLE_BMP, .takes_a_key = true};
 // The exit line is never highlighted when the menu first shows.
 const Screen MENU_SCREEN = text_screen("the menu", {MENU_LINES[2]});
 // The match darkens its background picture; the blocks of a well are what shows it.
-const Screen MATCH_SCREEN = {"the match", {}, {MENU_LINES[2]}, -1, true, "", false};
+const Screen MATCH_SCREEN = {
+    .name = "the match", .absent = {MENU_LINES[2]}, .blocks_in_well = true};
 const Screen TABLE_SCREEN = text_screen("the table", {TABLE_HEADING});
-const Screen CLOSING_TITLE_SCREEN = {"the closing title", {}, {}, TITLE_BMP, false, "", true};
-const Screen MESSAGE_BOX_SCREEN = {"a message box", {}, {}, -1, false, "xmessage", false};
+const Screen CLOSING_TITLE_SCREEN = {
+    .name = "the closing title", .picture = TITLE_BMP, .takes_a_key = true};
+const Screen MESSAGE_BOX_SCREEN = {.name = "a message box", .window_class = "xmessage"};
 
 Screen name_entry_screen(const std::string &name) {
     // An empty name is known by the last letter having gone.
@@ -379,10 +384,10 @@ testing::AssertionResult wait_until_managed(const std::string &display, unsigned
                              "the window manager did not take the window in");
 }
 
-void start_at_menu(GameRun *run, const std::string &program) {
+void start_at_menu(GameRun &run, const std::string &program) {
     std::string why;
     ASSERT_TRUE(start_game_run(run, program, game_folder("run"), &why)) << why;
-    ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
 }
 
 void press(const GameRun &run, const std::string &key) {
@@ -394,10 +399,6 @@ void hold(const GameRun &run, const std::string &key, int held_ms, int settle_ms
     pause_ms(held_ms);
     EXPECT_TRUE(key_up(run.x.display, run.window, key)) << "the key " << key << " was not let go";
     pause_ms(settle_ms);
-}
-
-bool shoot(const GameRun &run, const std::string &name, Image *image) {
-    return screenshot(run.x.display, name, image);
 }
 
 double well_brightness(const Image &image, int well_x) {
@@ -449,7 +450,7 @@ void expect_cursors(const GameRun &run, const std::string &name,
     std::string first, seen;
     for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(200)) {
         Image shot;
-        ASSERT_TRUE(shoot(run, name, &shot));
+        ASSERT_TRUE(screenshot(run.x.display, name, &shot));
         bool all_there = true;
         if (first.empty()) first = seen;
         seen.clear();
@@ -484,7 +485,7 @@ bool leave_match(GameRun &run, Image *results, int64_t *lit_until,
         for (int64_t until = now_ms() + 3000; now_ms() < until; pause_ms(200)) {
             if (wait_exit(&run.game, 0)) return false;
             int64_t shot_from = now_ms();
-            if (!shoot(run, "leaving the match", &shot)) continue;
+            if (!screenshot(run.x.display, "leaving the match", &shot)) continue;
             if (well_brightness(shot, LEFT_WELL_X) < 0.45 * live) {
                 if (lit_until) *lit_until = lit;
                 if (results) *results = shot;
@@ -557,16 +558,16 @@ ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bo
     return s;
 }
 
-void leave_and_expect_status_0(GameRun *run) {
-    ASSERT_TRUE(wait_for(*run, TABLE_SCREEN));
-    ASSERT_TRUE(press_for(*run, "space", MENU_SCREEN));
-    ASSERT_TRUE(press_for(*run, "Escape", CLOSING_TITLE_SCREEN));
-    press(*run, "space");
-    ASSERT_TRUE(wait_exit(&run->game, EXIT_DEADLINE_MS))
+void leave_and_expect_status_0(GameRun &run) {
+    ASSERT_TRUE(wait_for(run, TABLE_SCREEN));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
+    press(run, "space");
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
         << "still running " << EXIT_DEADLINE_MS / 1000
         << " s after the closing title; its threads:\n"
-        << thread_stacks(run->game.pid);
-    EXPECT_EQ(run->game.status, 0);
+        << thread_stacks(run.game.pid);
+    EXPECT_EQ(run.game.status, 0);
 }
 
 void expect_message_then_status_1(const std::string &display, Process *game) {
@@ -582,8 +583,8 @@ void expect_message_then_status_1(const std::string &display, Process *game) {
     EXPECT_EQ(game->status, 1);
 }
 
-void expect_message_then_status_1(GameRun *run) {
-    expect_message_then_status_1(run->x.display, &run->game);
+void expect_message_then_status_1(GameRun &run) {
+    expect_message_then_status_1(run.x.display, &run.game);
 }
 
 void reach_name_entry(GameRun &run) {

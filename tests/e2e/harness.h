@@ -72,11 +72,11 @@ struct GameRun {
     // processes.h). A program under Wine waits otherwise, so it is never seen to rest.
     int rest_within_ms = 15000;
 };
-// Waits up to within_ms for the game's window and keeps it in run->window; false, with *why
+// Waits up to within_ms for the game's window and keeps it in run.window; false, with *why
 // said, when the game ends first or the time runs out.
-bool wait_for_game_window(GameRun *run, int64_t within_ms, std::string *why);
+bool wait_for_game_window(GameRun &run, int64_t within_ms, std::string *why);
 // Starts an X server and the program in folder, and waits until its window shows the title.
-bool start_game_run(GameRun *run, const std::string &program, const std::string &folder,
+bool start_game_run(GameRun &run, const std::string &program, const std::string &folder,
                     std::string *why, const std::vector<std::string> &env = {});
 
 // Colours the game draws its texts in.
@@ -114,13 +114,15 @@ bool clock_reads(const Image &shot, const std::string &time);
 // picture entry of blocks.dat over the whole screen where one is given, blocks in the left well
 // when blocks_in_well; or a window of window_class. The name is what a failure says. A screen
 // that takes_a_key waits for one once drawn (the title, the menu, the name entry, the table).
+// Written with its fields named, in this order, the rest left as here: {.name = "the title",
+// .picture = TITLE_BMP, .takes_a_key = true} (designated initializers, which GCC takes in C++17).
 struct Screen {
     std::string name;
-    std::vector<ScreenText> texts;
-    std::vector<ScreenText> absent;
+    std::vector<ScreenText> texts = {};
+    std::vector<ScreenText> absent = {};
     int picture = -1;
     bool blocks_in_well = false;
-    std::string window_class;
+    std::string window_class = "";
     bool takes_a_key = false;
 };
 extern const Screen TITLE_SCREEN;         // the title picture (its sparks aside)
@@ -175,14 +177,13 @@ testing::AssertionResult wait_until_managed(const std::string &display, unsigned
 // The common start of a session: program in a fresh folder "run" with blocks.dat, its title
 // left for the menu, which shows. A fatal failure when it does not start: call it in
 // ASSERT_NO_FATAL_FAILURE.
-void start_at_menu(GameRun *run, const std::string &program);
+void start_at_menu(GameRun &run, const std::string &program);
 // One key press to the game. Screens empty the key buffer before they wait, so a press must come
 // once the screen that reads it shows (wait_for) or lead to the next (press_for).
 void press(const GameRun &run, const std::string &key);
 // Holds a key down for held_ms, as a player does: the match reads keys by their state in each
 // tick, and a press and release sent together can fall between two looks.
 void hold(const GameRun &run, const std::string &key, int held_ms = 150, int settle_ms = 100);
-bool shoot(const GameRun &run, const std::string &name, Image *image);
 
 // The wells on the screen, as (x, y) of their top-left corner; 192x384 each.
 constexpr int LEFT_WELL_X = 64, RIGHT_WELL_X = 384, WELL_Y = 48;
@@ -243,12 +244,12 @@ ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bo
 // Leaves from the table screen to the end: a key for the table, Escape at the menu, a key for
 // the closing title, each once its screen shows; the program must then end by itself with
 // status 0 (within 30 s: it saves the table, and a busy machine slows that).
-void leave_and_expect_status_0(GameRun *run);
+void leave_and_expect_status_0(GameRun &run);
 
 // The game gives up: its message box shows on display, is dismissed, and the program ends with
 // status 1. With no display (empty) there is no box to dismiss.
 void expect_message_then_status_1(const std::string &display, Process *game);
-void expect_message_then_status_1(GameRun *run);
+void expect_message_then_status_1(GameRun &run);
 
 // From the title: a one-player match, ended with Escape, then the name entry with "Player 1"
 // offered. A fatal failure, naming the screen, when one did not come: call it in

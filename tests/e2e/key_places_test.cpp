@@ -72,29 +72,29 @@ const Move MOVES[] = {
 constexpr int HELD_IN_MATCH = 250;
 
 // Starts Xorg with the dummy driver for the running test; a fatal failure when it cannot.
-void start_xorg(GameRun *run) {
+void start_xorg(GameRun &run) {
     std::string config = test_folder() + "/xorg.conf";
     make_folders(test_folder());
     ASSERT_TRUE(write_file(config, XORG_CONFIG));
     std::string why;
-    ASSERT_TRUE(start_xorg_server(&run->x, &why, config, test_folder() + "/Xorg.log")) << why;
+    ASSERT_TRUE(start_xorg_server(&run.x, &why, config, test_folder() + "/Xorg.log")) << why;
 }
 
 void set_layout(const GameRun &run, const std::vector<std::string> &arguments) {
     std::vector<std::string> argv = {"setxkbmap"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string output;
-    ASSERT_EQ(run_command(argv, run.x.display, 30000, &output), 0) << output;
+    ASSERT_EQ(run_command(argv, run.x.display, START_DEADLINE_MS, &output), 0) << output;
 }
 
 // The game full screen in a folder of its own, at its title.
-void start_game(GameRun *run) {
-    run->folder = game_folder("run");
-    ASSERT_TRUE(run_program(&run->game, build_dir() + "/stackswap", run->folder, run->x.display,
+void start_game(GameRun &run) {
+    run.folder = game_folder("run");
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", run.folder, run.x.display,
                             {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
-    run->window = find_window(run->x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
-    ASSERT_NE(run->window, 0u) << read_file(run->game.stderr_path);
-    ASSERT_TRUE(wait_for(*run, TITLE_SCREEN)) << read_file(run->game.stderr_path);
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
+    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
 }
 
 // Holds the key with keycode down, then lets it go.
@@ -154,7 +154,7 @@ struct KeyPlaces : testing::TestWithParam<LayoutCase> {
 TEST_P(KeyPlaces, TheLeftWellPlaysByPlaceAndANameIsTypedAsTheLayoutTypesIt) {
     const LayoutCase &layout = GetParam();
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_xorg(&run));
+    ASSERT_NO_FATAL_FAILURE(start_xorg(run));
     ASSERT_NO_FATAL_FAILURE(set_layout(run, layout.setxkbmap));
     // The layout is in place: exactly the letters it moves are on other keys.
     for (const Move &move : MOVES)
@@ -163,7 +163,7 @@ TEST_P(KeyPlaces, TheLeftWellPlaysByPlaceAndANameIsTypedAsTheLayoutTypesIt) {
                   layout.moved.find(move.us_letter) != std::string::npos)
             << move.us_letter;
 
-    ASSERT_NO_FATAL_FAILURE(start_game(&run));
+    ASSERT_NO_FATAL_FAILURE(start_game(run));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_NO_FATAL_FAILURE(two_players_by_place(run));
     int col = 2, row = 5;
@@ -174,7 +174,7 @@ TEST_P(KeyPlaces, TheLeftWellPlaysByPlaceAndANameIsTypedAsTheLayoutTypesIt) {
     ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Zoe"));
     ASSERT_TRUE(press_for(run, "Return", offered_name_screen(2)));
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     bool saved = false;
@@ -197,9 +197,9 @@ struct KeyPlacesChanged : E2e {
 // The player changes the layout during a match, then a key of no letter is made to type one.
 TEST_F(KeyPlacesChanged, ALayoutChangedDuringAMatchKeepsThePlaces) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_xorg(&run));
+    ASSERT_NO_FATAL_FAILURE(start_xorg(run));
     ASSERT_NO_FATAL_FAILURE(set_layout(run, {"us"}));
-    ASSERT_NO_FATAL_FAILURE(start_game(&run));
+    ASSERT_NO_FATAL_FAILURE(start_game(run));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_NO_FATAL_FAILURE(two_players_by_place(run));
 

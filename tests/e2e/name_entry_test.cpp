@@ -12,7 +12,7 @@
 TEST_F(E2e, ANameTypedAt60MsAKeyArrivesWhole) {
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", game_folder("run"), &why)) << why;
+    ASSERT_TRUE(start_game_run(run, build_dir() + "/stackswap", game_folder("run"), &why)) << why;
     ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
     // "Player 1" erased, the name typed, one slip mended: a key every 60 ms, none waited for.
     type_keys(run.x.display, run.window, std::vector<std::string>(8, "BackSpace"));
@@ -22,7 +22,7 @@ TEST_F(E2e, ANameTypedAt60MsAKeyArrivesWhole) {
     ASSERT_TRUE(wait_for(run, name_entry_screen("Quick Typist")))
         << "the typed name never showed whole";
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
@@ -35,8 +35,8 @@ TEST_F(E2e, TwoCopiesInOneFolderEachKeepTheirNames) {
     std::string folder = game_folder("run");
     GameRun first, second;
     std::string why;
-    ASSERT_TRUE(start_game_run(&first, build_dir() + "/stackswap", folder, &why)) << why;
-    ASSERT_TRUE(start_game_run(&second, build_dir() + "/stackswap-solid", folder, &why)) << why;
+    ASSERT_TRUE(start_game_run(first, build_dir() + "/stackswap", folder, &why)) << why;
+    ASSERT_TRUE(start_game_run(second, build_dir() + "/stackswap-solid", folder, &why)) << why;
     ASSERT_NO_FATAL_FAILURE(reach_name_entry(first));
     ASSERT_NO_FATAL_FAILURE(type_name(first, "Player 1", "Ann"));
     ASSERT_TRUE(press_for(first, "Return", TABLE_SCREEN));
@@ -45,12 +45,12 @@ TEST_F(E2e, TwoCopiesInOneFolderEachKeepTheirNames) {
     // The second copy's table shows the first copy's name, read back at its save.
     ASSERT_TRUE(press_for(second, "Return", TABLE_SCREEN));
     Image table;
-    ASSERT_TRUE(shoot(second, "second-table", &table));
+    ASSERT_TRUE(screenshot(second.x.display, "second-table", &table));
     EXPECT_GT(text_shown(table, table_name(0, "Bob")), 0.9);
     EXPECT_GT(text_shown(table, table_name(1, "Ann")), 0.9);
     // Each leaves, and saves once more at its end.
-    leave_and_expect_status_0(&first);
-    leave_and_expect_status_0(&second);
+    leave_and_expect_status_0(first);
+    leave_and_expect_status_0(second);
 
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
@@ -65,15 +65,15 @@ TEST_F(E2e, ANamedPipeInPlaceOfTheTableGivesTheDefaultTableAndSaysSo) {
     ASSERT_EQ(mkfifo((folder + "/scores").c_str(), 0600), 0);
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", folder, &why))
+    ASSERT_TRUE(start_game_run(run, build_dir() + "/stackswap", folder, &why))
         << why << "\nstandard error: " << read_file(run.game.stderr_path);
     ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     Image table;
-    ASSERT_TRUE(shoot(run, "table", &table));
+    ASSERT_TRUE(screenshot(run.x.display, "table", &table));
     EXPECT_GT(text_shown(table, table_name(0, "Player 1")), 0.9);
     EXPECT_GT(text_shown(table, table_name(1, "Quorvandel")), 0.9);
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 
     std::vector<std::string> said = lines_of(read_file(run.game.stderr_path));
     EXPECT_NE(std::find(said.begin(), said.end(),

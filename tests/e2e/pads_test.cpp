@@ -12,7 +12,7 @@ constexpr int HELD_IN_MATCH = 250;
 
 struct PadSession : E2e {
     // Starts the game with these pads as its only joystick devices, at its title.
-    void start_with_pads(GameRun *run, const std::vector<StandInPad> &pads) {
+    void start_with_pads(GameRun &run, const std::vector<StandInPad> &pads) {
         std::string why;
         ASSERT_TRUE(start_game_run(run, build_dir() + "/stackswap", game_folder("run"), &why,
                                    stand_in_environment(pads)))
@@ -30,13 +30,9 @@ int highlighted_line(const Image &menu) {
 
 // The menu with line 1..3 highlighted, which waits for a key (or a pad's press) there.
 Screen menu_at(int line) {
-    return {"the menu at line " + std::to_string(line),
-            {highlighted(MENU_LINES[line - 1])},
-            {},
-            -1,
-            false,
-            "",
-            true};
+    return {.name = "the menu at line " + std::to_string(line),
+            .texts = {highlighted(MENU_LINES[line - 1])},
+            .takes_a_key = true};
 }
 
 } // namespace
@@ -47,7 +43,7 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
     ASSERT_TRUE(plug_in(&one, pads_folder + "/js0", 8, 11, XBOX_REST));
     ASSERT_TRUE(plug_in(&two, pads_folder + "/js1", 8, 11, XBOX_REST));
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {one, two}));
 
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
     press_button(two, 3); // Y leaves the title
@@ -121,7 +117,7 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     StandInPad pad;
     ASSERT_TRUE(plug_in(&pad, pads_folder + "/js0", 2, 4));
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {pad}));
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {pad}));
 
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
     press_button(pad, 3);
@@ -165,7 +161,7 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
     ASSERT_TRUE(plug_in(&one, pads_folder + "/js0", 8, 11, XBOX_REST));
     ASSERT_TRUE(plug_in(&two, pads_folder + "/js1", 8, 11, XBOX_REST));
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {one, two}));
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {one, two}));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN));
 
@@ -187,7 +183,7 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
 
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
-    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
     // Nothing said either: standard error holds at most the sound library's complaints of a
     // machine without a sound card.
     for (const std::string &line : lines_of(read_file(run.game.stderr_path)))
@@ -199,7 +195,8 @@ TEST_F(PadSession, APadPulledOutMidMatch) {
 testing::AssertionResult wait_for_another_frame(const GameRun &run, const Image &before) {
     for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;; pause_ms(100)) {
         Image shot;
-        if (!shoot(run, "another frame", &shot)) return testing::AssertionFailure() << "no shot";
+        if (!screenshot(run.x.display, "another frame", &shot))
+            return testing::AssertionFailure() << "no shot";
         if (shot.rgb != before.rgb) return testing::AssertionSuccess();
         if (now_ms() > until)
             return testing::AssertionFailure()
@@ -219,7 +216,7 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
     pad.axes = 8;
     pad.buttons = 11;
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_with_pads(&run, {pad}));
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {pad}));
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
 
     ASSERT_TRUE(plug_in(&pad, pad.path, 8, 11, XBOX_REST));
@@ -239,7 +236,7 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the new pad", {{LEFT_WELL_X, {3, 5}}}));
 
     Image before;
-    ASSERT_TRUE(shoot(run, "before the pad is pulled out", &before));
+    ASSERT_TRUE(screenshot(run.x.display, "before the pad is pulled out", &before));
     pull_out(&pad);
     ASSERT_TRUE(wait_for_another_frame(run, before));
     ASSERT_TRUE(plug_in(&pad, pad.path, 8, 11, XBOX_REST));
@@ -254,7 +251,7 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
         << "Back did not end the match";
     ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
     press_button(pad, 0); // A
-    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     EXPECT_EQ(rows[0].name, "Player 1");

@@ -19,8 +19,8 @@ namespace {
 // it always has: the picture every scaled one must shrink back to.
 void reference_menu(Image *menu) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, build_dir() + "/stackswap"));
-    ASSERT_TRUE(shoot(run, "reference menu", menu));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, build_dir() + "/stackswap"));
+    ASSERT_TRUE(screenshot(run.x.display, "reference menu", menu));
     stop_everything();
 }
 
@@ -37,7 +37,7 @@ void expect_menu_at(GameRun &run, bool whole_screen, const Image &reference) {
     ASSERT_TRUE(wait_for(run, MENU_SCREEN))
         << "at " << run.scale << "x at (" << run.left << ", " << run.top << ")";
     Image shot;
-    ASSERT_TRUE(shoot(run, "menu", &shot));
+    ASSERT_TRUE(screenshot(run.x.display, "menu", &shot));
     ScaledPicture s = shrink_picture(shot, run.scale, run.left, run.top, whole_screen);
     EXPECT_EQ(s.mixed_blocks, 0) << "game pixels not shown as " << run.scale << "x" << run.scale
                                  << " squares of one colour";
@@ -367,16 +367,16 @@ std::string video_mode(const std::string &display) {
 
 // Starts the game full screen on x and waits until its title shows at 2x; a fatal failure
 // otherwise.
-void start_full_screen(GameRun *run, const XServer &x, const std::string &name) {
-    run->x = x;
-    run->scale = 2;
-    run->left = 320;
-    run->top = 60;
-    ASSERT_TRUE(run_program(&run->game, build_dir() + "/stackswap", game_folder(name),
-                            run->x.display, {"HOME=" + fresh_folder(name + "-home"), "ALLEGRO="}));
-    run->window = find_window(run->x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
-    ASSERT_NE(run->window, 0u) << read_file(run->game.stderr_path);
-    ASSERT_TRUE(wait_for(*run, TITLE_SCREEN)) << read_file(run->game.stderr_path);
+void start_full_screen(GameRun &run, const XServer &x, const std::string &name) {
+    run.x = x;
+    run.scale = 2;
+    run.left = 320;
+    run.top = 60;
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder(name), run.x.display,
+                            {"HOME=" + fresh_folder(name + "-home"), "ALLEGRO="}));
+    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
+    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
 }
 
 TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
@@ -392,7 +392,7 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
 
     // A game that ends as the player ends it.
     GameRun ended;
-    ASSERT_NO_FATAL_FAILURE(start_full_screen(&ended, x, "ended"));
+    ASSERT_NO_FATAL_FAILURE(start_full_screen(ended, x, "ended"));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed at the title";
     ASSERT_TRUE(press_for(ended, "space", MENU_SCREEN));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed at the menu";
@@ -405,7 +405,7 @@ TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
 
     // A game killed in a two-player match, with no chance to put anything back.
     GameRun killed;
-    ASSERT_NO_FATAL_FAILURE(start_full_screen(&killed, x, "killed"));
+    ASSERT_NO_FATAL_FAILURE(start_full_screen(killed, x, "killed"));
     ASSERT_TRUE(press_for(killed, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(killed, "2", MATCH_SCREEN));
     EXPECT_EQ(video_mode(x.display), before) << "the mode changed in the match";

@@ -57,7 +57,8 @@ void swap_for_lines(GameRun &run, int *swaps) {
     int cursor_row = 5, cursor_col = 2;
     for (int attempt = 0; attempt < 3 && now_ms() - started < 15000; attempt++) {
         Image shot;
-        ASSERT_TRUE(shoot(run, "looking for a line " + std::to_string(attempt), &shot));
+        ASSERT_TRUE(
+            screenshot(run.x.display, "looking for a line " + std::to_string(attempt), &shot));
         int scroll = 10 + int((now_ms() - started) / 1000), row, col;
         if (!find_line_swap(shot, scroll, &row, &col)) continue;
         for (; cursor_row < row; cursor_row++)
@@ -89,7 +90,7 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
                                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
                                     // That tree makes no blocks.dat: the folder's copy, named.
                                     "STACKSWAP_BLOCKS_DAT=blocks.dat"};
-    ASSERT_TRUE(start_game_run(&run, program, game_folder("run"), &why, env)) << why;
+    ASSERT_TRUE(start_game_run(run, program, game_folder("run"), &why, env)) << why;
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     int swaps = 0;
     // A well may be dealt with no swap that makes a line: then another match deals another.
@@ -104,7 +105,7 @@ TEST_F(SanitizerSession, AWholeSessionFindsNothing) {
     EXPECT_GT(swaps, 0) << "found no swap that makes a line";
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 
     std::string said = read_file(run.game.stderr_path);
     EXPECT_EQ(said.find("AddressSanitizer"), std::string::npos) << said;

@@ -27,7 +27,7 @@ Darkened wait_for_match_end(const GameRun &run, int well_x, double live_brightne
     while (now_ms() - seen.from < timeout_ms) {
         int64_t shot_from = now_ms();
         Image image;
-        if (shoot(run, "polling", &image)) {
+        if (screenshot(run.x.display, "polling", &image)) {
             if (well_brightness(image, well_x) < 0.45 * live_brightness) {
                 seen.by = now_ms();
                 seen.shot = image;
@@ -54,7 +54,7 @@ bool is_number(const std::string &text) {
 // it from below, which a busy machine cannot break.
 TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, program()));
     // The match starts between the key being sent and the end of the first shot that shows it.
     int64_t start_after = now_ms();
     Image match;
@@ -62,7 +62,7 @@ TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     int64_t start_by = now_ms();
     double live = well_brightness(match, LEFT_WELL_X);
     pause_ms(116000 - (start_by - start_after));
-    ASSERT_TRUE(shoot(run, "four seconds left", &match));
+    ASSERT_TRUE(screenshot(run.x.display, "four seconds left", &match));
     EXPECT_GT(well_brightness(match, LEFT_WELL_X), 0.6 * live) << "ended before two minutes";
     EXPECT_FALSE(clock_reads(match, "0:00")) << "the clock ran out before two minutes";
     // Four seconds of the game's, then soon.
@@ -73,12 +73,12 @@ TEST_P(Session, AMatchNobodyEndsLastsTwoMinutes) {
     // Ended as its clock ran out: the last frame of the match shows 0:00, and the results keep it.
     EXPECT_TRUE(clock_reads(end.shot, "0:00")) << "the clock does not read 0:00 at the results";
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 }
 
 TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, program()));
     Image match;
     ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN, &match));
     EXPECT_GT(distinct_colours(match, LEFT_WELL_X, WELL_Y, 192, 384), 5) << "an empty well";
@@ -96,7 +96,7 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     // be one. A second look comes at most a second after the first.
     int looks = 0;
     for (int64_t from = now_ms(); now_ms() < lit_until + 3000 && now_ms() < from + 1000;) {
-        ASSERT_TRUE(shoot(run, "one-player result later", &still));
+        ASSERT_TRUE(screenshot(run.x.display, "one-player result later", &still));
         if (now_ms() >= lit_until + 3000) break;
         looks++;
         EXPECT_LT(changed_share(result, still, 0, 0, 640, 480), 0.01) << "the result did not stay";
@@ -113,7 +113,7 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN, &table));
     EXPECT_GT(text_shown(table, table_name(0, "ACE")), 0.8);
     EXPECT_GT(text_shown(table, table_name(1, "Quorvandel")), 0.8);
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
@@ -125,18 +125,18 @@ TEST_P(Session, OnePlayerMatchThenAceEntersTheTableOnTop) {
 
 TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, program()));
     Image match;
     ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN, &match));
     double live = well_brightness(match, LEFT_WELL_X);
     key_down(run.x.display, run.window, "Control_R");
-    int64_t waited = wait_for_match_end(run, LEFT_WELL_X, live, 30000).waited_ms();
+    int64_t waited = wait_for_match_end(run, LEFT_WELL_X, live, SCREEN_DEADLINE_MS).waited_ms();
     key_up(run.x.display, run.window, "Control_R");
     ASSERT_GE(waited, 0) << "no top-out after 30 s of raising";
     EXPECT_LE(waited, 20000);
 
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1)); // the offered "Player 1"
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     EXPECT_EQ(rows[0].name, "Player 1");
@@ -145,7 +145,7 @@ TEST_P(Session, HoldingRaiseTopsOutWithScore0) {
 
 TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, program()));
     Image match;
     ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN, &match));
     EXPECT_GT(distinct_colours(match, RIGHT_WELL_X, WELL_Y, 192, 384), 5) << "no right well";
@@ -163,7 +163,7 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
     EXPECT_GT(text_shown(result, banner(2, "TIE!")), 0.8);
 
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
 
     // Equal scores: player 2, entered second, goes above player 1.
     std::vector<TableRow> rows;
@@ -176,7 +176,7 @@ TEST_P(Session, TwoPlayersEndingAtOnceTieAndEnterNamesInTurn) {
 
 TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_at_menu(&run, program()));
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(run, program()));
     Image match;
     ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN, &match));
     // The results show for 3 s: their texts are drawn for comparison before the match ends.
@@ -195,7 +195,7 @@ TEST_P(Session, RaisingEarnsPlayer1TheWinAndTopsPlayer2Out) {
     EXPECT_GT(text_shown(result, banner(2, "LOSE")), 0.8);
 
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
-    leave_and_expect_status_0(&run);
+    leave_and_expect_status_0(run);
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     EXPECT_EQ(rows[0].name, "Player 1");

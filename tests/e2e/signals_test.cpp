@@ -55,7 +55,7 @@ TEST_P(Signals, EndTheGameSavingTheTableWithStatus0) {
     std::string why;
     std::string folder = game_folder("run");
     ASSERT_TRUE(write_file(folder + "/scores", SHORT_TABLE));
-    ASSERT_TRUE(start_game_run(&run, game_program(), folder, &why)) << why;
+    ASSERT_TRUE(start_game_run(run, game_program(), folder, &why)) << why;
     switch (c.where) {
     case AT_THE_TITLE: ASSERT_TRUE(wait_for(run, TITLE_SCREEN)); break;
     case AT_THE_MENU: ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)); break;
@@ -149,7 +149,7 @@ TEST_F(SigtermAtStartUp, EndsTheGameWithStatus0AtEveryMoment) {
 TEST_F(Sigkill, ANameEnteredIsKeptThroughAKillRightAfter) {
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, game_program(), game_folder("run"), &why)) << why;
+    ASSERT_TRUE(start_game_run(run, game_program(), game_folder("run"), &why)) << why;
     ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
     ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Kit"));
     Image table;

@@ -133,12 +133,12 @@ TEST_F(E2e, TheInstalledBlocksDatIsUsedNotTheWorkingFolders) {
     ASSERT_TRUE(lay_datafile(CUT_SHORT, folder));
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, build_dir() + "/stackswap", folder, &why))
+    ASSERT_TRUE(start_game_run(run, build_dir() + "/stackswap", folder, &why))
         << why << "\nstandard error: " << read_file(run.game.stderr_path);
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN));
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 30000));
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
     EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
 }

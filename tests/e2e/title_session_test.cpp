@@ -7,7 +7,7 @@ struct TitleSession : E2eBoth {};
 TEST_P(TitleSession, FirstStartShowsTitleAndMenuAndLeavesTheDefaultTable) {
     GameRun run;
     std::string why;
-    ASSERT_TRUE(start_game_run(&run, program(), game_folder("run"), &why)) << why;
+    ASSERT_TRUE(start_game_run(run, program(), game_folder("run"), &why)) << why;
     Image title;
     // The title picture shows (the wait's check), over sparks of many colours.
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN, &title));

@@ -88,7 +88,7 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
     GameRun run;
     std::string why;
     std::string program = as_nobody(*nobody, folder, game);
-    ASSERT_TRUE(start_game_run(&run, program, folder, &why,
+    ASSERT_TRUE(start_game_run(run, program, folder, &why,
                                {"HOME=" + std::string(nobody->pw_dir), "USER=nobody",
                                 "LOGNAME=nobody", "STACKSWAP_BLOCKS_DAT=blocks.dat"}))
         << why << "\nstandard error: " << read_file(run.game.stderr_path);
@@ -105,7 +105,7 @@ TEST_P(Unprivileged, ASaveThatIsRefusedEndsWithStatus1AndTheOldFileWhole) {
         ASSERT_NO_FATAL_FAILURE(reach_name_entry(run));
         press(run, "Return"); // the offered "Player 1", saved at once
     }
-    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(&run));
+    ASSERT_NO_FATAL_FAILURE(expect_message_then_status_1(run));
 
     std::string said = read_file(run.game.stderr_path);
     EXPECT_NE(said.find("\"scores\""), std::string::npos) << "standard error: " << said;

@@ -150,7 +150,7 @@ void play_a_whole_session(GameRun &run, bool full_screen, const std::string &dis
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
     ASSERT_NO_FATAL_FAILURE(type_name(run, "Player 1", "Bo Zed"));
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
-    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(&run));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
     std::vector<TableRow> rows;
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.game.folder, &rows));
     EXPECT_EQ(rows[0].name, "Bo Zed");

@@ -25,7 +25,7 @@ TEST(FreshMachine, ShowsTheTitleOnAFullHdScreenAndLeavesWithStatus0) {
         return "\nits output:\n" + read_file(run.game.stdout_path) + "\nits errors:\n" +
                read_file(run.game.stderr_path);
     };
-    ASSERT_TRUE(wait_for_game_window(&run, int64_t(window_within_s) * 1000, &why)) << why << said();
+    ASSERT_TRUE(wait_for_game_window(run, int64_t(window_within_s) * 1000, &why)) << why << said();
     // 640x480 at 2x, centred on the 1920x1080 screen.
     run.scale = 2;
     run.left = 320;
@@ -34,7 +34,8 @@ TEST(FreshMachine, ShowsTheTitleOnAFullHdScreenAndLeavesWithStatus0) {
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN)) << said();
     ASSERT_TRUE(press_for(run, "Escape", CLOSING_TITLE_SCREEN)) << said();
     press(run, "space");
-    ASSERT_TRUE(wait_exit(&run.game, 30000)) << "still running 30 s after the closing title";
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
+        << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0) << said();
 }
 

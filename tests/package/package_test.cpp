@@ -70,7 +70,7 @@ void first_start(const std::string &command, const std::string &home) {
     GameRun run;
     std::string why;
     ASSERT_TRUE(
-        start_game_run(&run, as_player("game", home, command), reachable_folder("cwd"), &why, {}))
+        start_game_run(run, as_player("game", home, command), reachable_folder("cwd"), &why, {}))
         << why;
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << "the title picture is not shown";
     Image menu;
