@@ -84,7 +84,7 @@ void set_layout(const GameRun &run, const std::vector<std::string> &arguments) {
     std::vector<std::string> argv = {"setxkbmap"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::string output;
-    ASSERT_EQ(run_command(argv, run.x.display, START_DEADLINE_MS, &output), 0) << output;
+    ASSERT_EQ(run_command(argv, run.x.display, 30000, &output), 0) << output;
 }
 
 // The game full screen in a folder of its own, at its title.
