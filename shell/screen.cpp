@@ -107,12 +107,11 @@ static bool window_chosen(int width, int height, int depth) {
     return false;
 }
 
-// A screen at the desktop's depth, full screen at the desktop's size or a window that fits; false
-// when the desktop's size cannot be had or the library cannot make that screen.
+// A screen at the desktop's depth, full screen at its monitor's size or a window that fits; false
+// when the monitor's size cannot be had or the library cannot make that screen.
 static bool open_desktop_screen() {
     int width, height;
-    if (get_desktop_resolution(&width, &height) != 0 || width < SCREEN_WIDTH ||
-        height < SCREEN_HEIGHT)
+    if (!monitor_size(&width, &height) || width < SCREEN_WIDTH || height < SCREEN_HEIGHT)
         return false;
     int depth = desktop_color_depth();
     // At 8 bits the library's driver converts anyway; it does that best from 16.
@@ -129,6 +128,7 @@ static bool open_desktop_screen() {
     // A full-screen driver the player's settings name is theirs to have.
     if (!window && !configured_driver("gfx_card", width, height, depth))
         return open_full_screen(width, height);
+    if (window) return open_window(width, height);
     return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
 }
 

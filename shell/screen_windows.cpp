@@ -6,8 +6,14 @@
 
 #include "screen.h"
 
+bool monitor_size(int *width, int *height) { return get_desktop_resolution(width, height) == 0; }
+
 // The library's DirectX full-screen driver, at the mode the desktop is in already.
 bool open_full_screen(int width, int height) {
+    return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
+}
+
+bool open_window(int width, int height) {
     return set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) == 0;
 }
 

@@ -55,17 +55,26 @@ void catch_end_requests();
 
 // Screen: screen_x11.cpp, screen_windows.cpp.
 
-// Full screen at the desktop's size, width x height, the system's own way; false when the
-// library cannot make it.
-bool open_full_screen(int width, int height);
-// The room a window may take on the desktop, its frame and title bar left out; false when the
+// The size of the monitor the game opens on, chosen at the first call: the one under the pointer,
+// else the primary one; the whole desktop where the system knows no monitors. False when the
 // system cannot say.
+bool monitor_size(int *width, int *height);
+// Full screen over that monitor, width x height, the system's own way; false when the library
+// cannot make it. Where the desktop then gives the window another size, the picture is placed
+// again for it (fit_frame) as the next frame is sent.
+bool open_full_screen(int width, int height);
+// A window of width x height, through the library's driver that its settings name, on that
+// monitor; false when the library cannot make it.
+bool open_window(int width, int height);
+// The room a window may take on that monitor's share of the desktop's work area, its frame and
+// title bar left out; false when the system cannot say.
 bool window_room(int *width, int *height);
 // Around lines written straight into the screen through bmp_write_line: the rectangle written
 // reaches the display once, at the end, rather than line by line.
 void begin_screen_writes();
 void end_screen_writes(int x, int y, int width, int height);
-// Sends what was put on the screen on its way at once.
+// Sends what was put on the screen on its way at once, and takes up what the desktop did to the
+// window meanwhile: a new size places the picture again, for the next frame.
 void flush_screen();
 
 // Keys: keys_x11.cpp, keys_windows.cpp.
