@@ -1,6 +1,6 @@
-// The file steps of a save, which the scores call: a new file beside the target, written to the
-// disk and put in the target's place in one step, under the lock of the target's table; and a
-// careful read of what is there. One file per system: files_posix.cpp, files_windows.cpp.
+// The file steps of a save, which the scores call: under the lock of the target's table, a
+// temporary file beside the target, synced to the disk and renamed over the target in one step;
+// and a careful read of what is there. One file per system: files_posix.cpp, files_windows.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,20 +10,20 @@
 // Makes sure that what was written to file, and flushed from its buffer, has reached the disk;
 // false with errno set when it cannot.
 bool file_to_disk(FILE *file);
-// Puts the file at from in the place of the file at to in one step, so that a crash leaves one
-// or the other whole, and makes the new name reach the disk; false with errno set when it cannot.
+// Renames the file at path from over the file at path to in one step, so that a crash leaves one
+// or the other whole, and makes the rename reach the disk; false with errno set when it cannot.
 bool replace_file(const char *from, const char *to);
 
-// The names a new file beside target may take, tried in the order of attempt (0 up to
+// The paths a temporary file beside target may take, tried in the order of attempt (0 up to
 // NEW_FILE_ATTEMPTS - 1); each is unique to this process.
 constexpr int NEW_FILE_ATTEMPTS = 8;
 std::string new_file_name(const char *target, int attempt);
-// Makes a new file for writing beside target, under the first of its new names that is free:
-// never an existing file and never through a link, readable by its owner alone. *name gets the
-// name tried last; null with errno set when no file could be made.
+// Makes a temporary file for writing beside target, at the first of its paths that is free: never
+// an existing file and never through a link, readable by its owner alone. *name gets the path
+// tried last; null with errno set when no file could be made.
 FILE *create_new_file(const char *target, std::string *name);
-// Removes the new files beside target that any program left (a save that died before it put its
-// file in place), links removed and never followed. Call it holding target's lock.
+// Removes the temporary files beside target that any program left (a save that died before its
+// rename), links removed and never followed. Call it holding target's lock.
 void remove_new_files(const char *target);
 
 // Waits until this program alone holds the lock of target's table, which every program saving

@@ -115,8 +115,8 @@ intptr_t lock_file(const char *target) {
     if (folder < 0) return -1;
     while (flock(folder, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
-        // A file system without locks (some network ones refuse them on a folder) saves as it
-        // did before there was a lock, rather than not at all.
+        // A file system without locks (some network ones refuse them on a folder) saves without
+        // the lock rather than not at all.
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EBADF || errno == EINVAL) break;
         int error = errno;
         close(folder);

@@ -387,7 +387,8 @@ TEST_F(ScoresFile, TwoSavesAtTheSameMomentKeepBothNames) {
 TEST_F(ScoresFile, ALinkPlantedAtANewFileNameIsNeverWrittenThrough) {
     const std::string precious = "not the game's\n";
     write_file("elsewhere", precious);
-    // Every name the save could write, and the one the game used to write.
+    // Every name the save could write, and scores.tmp, which a save writing to a fixed name would
+    // take.
     std::vector<std::string> names = {"scores.tmp"};
     for (int attempt = 0; attempt < NEW_FILE_ATTEMPTS; attempt++)
         names.push_back(new_file_name("scores", attempt));
