@@ -30,16 +30,16 @@ extern std::vector<AddedScore> unsaved_scores;
 // and the table starts from the default, with a line on standard error naming the file.
 void load_scores();
 // Under the table's lock, reads "scores" as it is now, puts in the unsaved entries by the table's
-// rules, and writes the result in place of the old file: so a second copy of the game that saved
-// meanwhile keeps its names. Where "scores" cannot be read as a table, the table in memory is
-// written instead. On success the table in memory becomes what was written and no entry is
-// unsaved; returns null. Otherwise a sentence saying which file could not be written and why,
-// kept in a static buffer until the next save; the old file is then left whole.
+// rules, and writes the result to a temporary file renamed over the old one: so a second copy of
+// the game that saved meanwhile keeps its names. Where "scores" cannot be read as a table, the
+// table in memory is written instead. On success the table in memory becomes what was written and
+// no entry is unsaved; returns null. Otherwise a sentence saying which file could not be written
+// and why, kept in a static buffer until the next save; the old file is then left whole.
 const char *save_scores();
-// Called with the new file just made, before a byte is written to it; tests use it to stand in
-// for a full disk. Null in the game.
+// Called with the temporary file just made, before a byte is written to it; tests use it to stand
+// in for a full disk. Null in the game.
 extern void (*after_scores_file_made)(FILE *file);
-// Called between writing the new file in full and putting it in place of "scores"; tests use it
+// Called between writing the temporary file in full and renaming it over "scores"; tests use it
 // to stand in for a crash at that moment. Null in the game.
 extern void (*after_scores_written)();
 // Saves the table; when that fails, ends the game through fatal_error with the failure alone.

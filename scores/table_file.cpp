@@ -80,7 +80,7 @@ static void write_line(PACKFILE *file, const char *field) {
     pack_putc('\n', file);
 }
 
-// Writes the 20 lines to a new file beside "scores" and only then puts it in the place of
+// Writes the 20 lines to a temporary file beside "scores" and only then renames it over
 // "scores". Null, or the sentence saying what failed.
 static const char *write_table(const ScoreTable &table) {
     errno = 0;
