@@ -427,4 +427,72 @@ TEST(WineSettings, TheShippedSettingsHoldInAFolderOutsideTheCodePage) {
     run_command({"rm", "-rf", prefix}, "", 60000);
 }
 
+// A French (AZERTY) layout on the X server: the library's Windows driver reads keys by scancode,
+// which Wine makes from the X keyboard it finds, so the left well's keys are the keys at the
+// places of W, A, S and D on a US keyboard, and the keys labelled W and A are no moves. In a copy
+// of the prefix on an X server of its own, whose layout is set before Wine first meets it.
+struct WineKeyPlaces : testing::Test {
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(start_x_server(&run.x, &why, "640x480x16")) << why;
+        std::string said;
+        ASSERT_EQ(run_command({"setxkbmap", "fr"}, run.x.display, 30000, &said), 0) << said;
+        ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
+        ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
+    }
+    void TearDown() override {
+        kill_program(&run.game);
+        run_command({"env", "WINEPREFIX=" + prefix, "wineserver", "--kill"}, run.x.display, 20000);
+        stop_x_server(&run.x);
+        run_command({"rm", "-rf", prefix}, "", 60000);
+    }
+    // Holds the key at keycode for 250 ms, as the match needs under Wine, through XTEST.
+    void hold_keycode(int keycode) {
+        ASSERT_NE(keycode, 0);
+        EXPECT_TRUE(send_keycode(run.x.display, keycode, true));
+        pause_ms(250);
+        EXPECT_TRUE(send_keycode(run.x.display, keycode, false));
+        pause_ms(100);
+    }
+    const std::string prefix = wine_prefix() + "-keys";
+    GameRun run; // keys to whatever has the focus
+};
+
+TEST_F(WineKeyPlaces, TheLeftWellPlaysByPlaceOnAFrenchKeyboard) {
+    const std::string &display = run.x.display;
+    ASSERT_NE(keycode_typing(display, "w"), keycode_at(display, "AD02")) << "setxkbmap fr not set";
+    ASSERT_NO_FATAL_FAILURE(start_to_title(run, "stackswap", 640, 480, {"WINEPREFIX=" + prefix}));
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
+    // Return takes the menu's line 2, two players. Not the 2: Wine 8 gives the keys that type é,
+    // è, ç and à no key at all on this layout, the 2 among them, shifted or not.
+    ASSERT_TRUE(press_until(run, "Return", MATCH_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(
+        expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}, {RIGHT_WELL_X, {2, 5}}}));
+    // Each place a move; where the move's US letter is on another key (W and A here), that key
+    // and the move again must take the cursor a single step further.
+    const struct {
+        const char *place, *us_letter;
+        int cols, rows; // the step
+    } moves[] = {
+        {"AD02", "w", 0, -1}, {"AC01", "a", -1, 0}, {"AC02", "s", 0, 1}, {"AC03", "d", 1, 0}};
+    int col = 2, row = 5;
+    for (const auto &move : moves)
+        for (bool after_label : {false, true}) {
+            int labelled = keycode_typing(display, move.us_letter);
+            if (after_label && labelled == keycode_at(display, move.place)) continue;
+            if (after_label) {
+                ASSERT_NO_FATAL_FAILURE(hold_keycode(labelled));
+            }
+            ASSERT_NO_FATAL_FAILURE(hold_keycode(keycode_at(display, move.place)));
+            col += move.cols;
+            row += move.rows;
+            std::string name =
+                (after_label ? std::string("the key labelled ") + move.us_letter + ", then "
+                             : std::string()) +
+                move.place;
+            ASSERT_NO_FATAL_FAILURE(
+                expect_cursors(run, name, {{LEFT_WELL_X, {col, row}}, {RIGHT_WELL_X, {2, 5}}}));
+        }
+}
+
 } // namespace
