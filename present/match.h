@@ -6,12 +6,21 @@
 
 #include <allegro.h>
 
+// Where a match stands while its window has no focus.
+enum MatchPause {
+    PLAYING,      // the ticks run
+    AWAY,         // the window has lost the focus: nothing runs, plays or is drawn
+    BACK,         // the focus is back: a key goes on, Escape ends the match
+    LEFT_AT_PAUSE // Escape at the pause: the match is over
+};
+
 // What one call of menu_and_match owns.
 struct MatchRound {
     BITMAP *back_buffer;      // the frame being composed; the wells' views live in it
     BITMAP *match_background; // stretched picture, scan lines and borders
     BITMAP *menu_background;  // stretched picture behind the menu
     uint32_t ticks_done;      // logic ticks run, on the scale of tick_count
+    MatchPause pause;
 };
 
 // Creates and composes the three bitmaps, plays the menu sound and shows the menu's picture.
@@ -29,13 +38,17 @@ void start_match(MatchRound *round, uint8_t count);
 void count_down(bool topped_out);
 
 // One pass of the match loop: every tick that clock has gained over ticks_done, then a frame if a
-// tick ran or B is held. True when a frame was drawn.
+// tick ran or B is held. While the window has no focus, or the player is not back, a pass of the
+// pause instead: no tick, and the ticks that clock gains meanwhile are never run. True when a
+// frame was drawn.
 bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock);
 
-// Time is up, a player's last tick held Escape or the pad's Back, or the window was closed.
-bool match_over();
+// Time is up, a player's last tick held Escape or the pad's Back, Escape ended the pause, or the
+// window was closed.
+bool match_over(const MatchRound *round);
 
-// Passes until the match is over, resting briefly whenever there was nothing to do.
+// Passes until the match is over, resting whenever there was nothing to do: briefly in play,
+// longer while the match waits for the player.
 void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock);
 
 // Results, pause, score entry and table; then everything the match made is released.

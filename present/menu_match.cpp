@@ -1,8 +1,10 @@
 // The menu and one match: the screens behind them, the fixed-rate loop that catches up on pending
-// ticks, the music and the timed sounds, and the end of the match.
+// ticks, the pause while the window has no focus, the music and the timed sounds, and the end of
+// the match.
 #include "match.h"
 #include "present.h"
 #include "scores/scores.h"
+#include "shell/focus.h"
 #include "shell/input.h"
 #include "shell/shell.h"
 #include "well/well.h"
@@ -15,6 +17,14 @@ constexpr int32_t WARNING_TICKS = 900; // 15 seconds left
 constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
 constexpr int RESULTS_PAUSE = 3000;    // milliseconds
 constexpr int16_t BORDER_MARGIN = 4;   // pixels of border around a well
+constexpr int PLAY_REST = 1;           // milliseconds between passes with nothing to do, in play
+constexpr int PAUSE_REST = 10;         // the same while the match waits for the player
+
+// The pause's picture: the match dimmed to half, and a box below the clock with what to do.
+constexpr int PAUSE_DIM_ALPHA = 128;
+constexpr ScreenBox PAUSE_BOX = {140, 190, 360, 150};
+constexpr int16_t PAUSE_HEADING_TOP = PAUSE_BOX.y + 14;
+constexpr int16_t PAUSE_LINE_TOP[2] = {PAUSE_BOX.y + 80, PAUSE_BOX.y + 106};
 
 struct MenuLine {
     const char *text;
@@ -103,6 +113,7 @@ void start_match(MatchRound *round, uint8_t count) {
     play_sound(START_SPL, CENTRE_PAN, RECORDED_SPEED);
     time_left = MATCH_TICKS;
     round->ticks_done = tick_count;
+    round->pause = PLAYING;
     flush_keys();
 }
 
@@ -129,7 +140,81 @@ static void draw_match_frame(MatchRound *round) {
     show_frame();
 }
 
+// The last frame of the match, dimmed, with the pause's box over it; the back buffer keeps the
+// match as it was for the frame after the pause.
+static void draw_pause(const MatchRound *round) {
+    blit(round->back_buffer, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+    set_trans_blender(0, 0, 0, PAUSE_DIM_ALPHA);
+    drawing_mode(DRAW_MODE_TRANS, nullptr, 0, 0);
+    rectfill(frame, 0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, black);
+    draw_frame(frame, PAUSE_BOX.x, PAUSE_BOX.y, PAUSE_BOX.width, PAUSE_BOX.height);
+    FONT *text_font = asset_font(TEXT_FONT);
+    draw_shadow_text(frame, asset_font(HEADING_FONT), SCREEN_WIDTH / 2, PAUSE_HEADING_TOP,
+                     highlight, "PAUSED");
+    if (round->pause == AWAY) {
+        draw_shadow_text(frame, text_font, SCREEN_WIDTH / 2, PAUSE_LINE_TOP[0], white,
+                         "The match waits for you");
+    } else {
+        draw_shadow_text(frame, text_font, SCREEN_WIDTH / 2, PAUSE_LINE_TOP[0], white,
+                         "Press a key to play on");
+        draw_shadow_text(frame, text_font, SCREEN_WIDTH / 2, PAUSE_LINE_TOP[1], white,
+                         "Esc ends the match");
+    }
+    show_frame();
+}
+
+// The match stands still: no music, no sound, the picture says so once and is then left alone.
+static void leave_match_waiting(MatchRound *round) {
+    midi_pause();
+    stop_sounds();
+    round->pause = AWAY;
+    draw_pause(round);
+}
+
+// From the next tick that the clock brings, none of those spent away; what the player holds on
+// the way back is no press for the well.
+static void go_on(MatchRound *round, const std::atomic<uint32_t> &clock) {
+    round->pause = PLAYING;
+    round->ticks_done = clock;
+    for (int i = 0; i < player_count; i++)
+        take_every_press(&players[i].input);
+    midi_resume();
+    draw_match_frame(round);
+}
+
+// One pass while the match waits: the picture changes when the focus goes or comes back, and
+// once the player is back a key goes on or Escape ends the match.
+static bool pause_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
+    bool focused = window_has_focus();
+    if (round->pause == PLAYING) {
+        leave_match_waiting(round);
+        return true;
+    }
+    if (!focused) {
+        if (round->pause == AWAY) return false;
+        round->pause = AWAY;
+        draw_pause(round);
+        return true;
+    }
+    if (round->pause == AWAY) {
+        // Only a press from now on: the keys that brought the player back are let go first.
+        forget_presses();
+        round->pause = BACK;
+        draw_pause(round);
+        return true;
+    }
+    int pressed = fresh_press();
+    if (pressed == 0) return false;
+    if (pressed == KEY_ESC) {
+        round->pause = LEFT_AT_PAUSE;
+        return false;
+    }
+    go_on(round, clock);
+    return true;
+}
+
 bool match_pass(MatchRound *round, const std::atomic<uint32_t> &clock) {
+    if (round->pause != PLAYING || !window_has_focus()) return pause_pass(round, clock);
     bool ran = false;
     // The clock is read again after every tick: ticks that arrive meanwhile run in this pass.
     while (round->ticks_done < clock) {
@@ -147,19 +232,22 @@ static bool a_player_leaves() {
     return false;
 }
 
-bool match_over() { return a_player_leaves() || time_left == 0 || close_requested; }
+bool match_over(const MatchRound *round) {
+    return a_player_leaves() || round->pause == LEFT_AT_PAUSE || time_left == 0 || close_requested;
+}
 
 void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
     for (;;) {
         bool drew = match_pass(round, clock);
-        if (match_over()) return;
+        if (match_over(round)) return;
         look_for_pads();
         // Nothing pending: give the processor back instead of polling the clock flat out.
-        if (!drew) rest(1);
+        if (!drew) rest(round->pause == PLAYING ? PLAY_REST : PAUSE_REST);
     }
 }
 
 void end_match(MatchRound *round) {
+    // A match ended at the pause has its music paused; stopped, it starts afresh next time.
     stop_midi();
     draw_results();
     blit(round->back_buffer, frame, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);

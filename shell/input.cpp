@@ -279,5 +279,12 @@ bool take_press(PlayerInput *input, PlayerKey role) {
     return fresh;
 }
 
+void take_every_press(PlayerInput *input) {
+    for (int role = 0; role < KEY_ROLE_COUNT; role++) {
+        input->pressed[role] = 0;
+        input->taken[role] = 1;
+    }
+}
+
 bool retrace_key_held() { return key[KEY_V]; }
 bool every_pass_key_held() { return key[KEY_B]; }

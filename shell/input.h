@@ -43,6 +43,8 @@ void read_player_input(uint8_t well, const uint8_t keys[KEY_ROLE_COUNT], PlayerI
 // True when the control has a fresh press, which it then no longer has; a control found up is
 // ready for its next press.
 bool take_press(PlayerInput *input, PlayerKey role);
+// Takes every control's press, fresh or not: what is held now counts only once let go.
+void take_every_press(PlayerInput *input);
 
 // The developer's keys in a match: V waits for the retrace before each frame, B draws a frame in
 // every pass of the loop, with or without a tick.

@@ -1,9 +1,10 @@
-// Services every screen shares: key waits (which the pads drive too), sounds and the one way of
-// giving up.
+// Services every screen shares: key waits (which the pads drive too), the first press of a player
+// back at the window, sounds and the one way of giving up.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "focus.h"
 #include "pads.h"
 #include "shell.h"
 
@@ -15,6 +16,11 @@ void (*before_key_wait)() = nullptr;
 void play_sound(AssetEntry sample, int pan, int frequency) {
     if (sound_hook) sound_hook(sample, pan, frequency);
     play_sample(asset_sample(sample), 255, pan, frequency, 0);
+}
+
+void stop_sounds() {
+    for (int entry = 0; entry < ASSET_COUNT; entry++)
+        if (catalogue[entry].type == DAT_SAMPLE) stop_sample(asset_sample(AssetEntry(entry)));
 }
 
 bool key_waiting() {
@@ -39,6 +45,45 @@ int wait_for_key() {
 void flush_keys() {
     clear_keybuf();
     forget_pad_presses();
+}
+
+// Keys held at the last look of fresh_press, or at forget_presses.
+static bool held_keys[KEY_MAX];
+
+void forget_presses() {
+    flush_keys();
+    for (int scancode = 0; scancode < KEY_MAX; scancode++)
+        held_keys[scancode] = key[scancode];
+}
+
+static bool switches_windows(int scancode) {
+    switch (scancode) {
+    case KEY_ALT:
+    case KEY_ALTGR:
+    case KEY_TAB:
+    case KEY_LWIN:
+    case KEY_RWIN:
+    case KEY_MENU: return true;
+    default: return false;
+    }
+}
+
+int fresh_press() {
+    pad_presses_to_keys();
+    // The buffer keeps a press that came and went between two looks; modifiers never enter it,
+    // so the held keys are looked at too.
+    while (keypressed()) {
+        int scancode = readkey() >> 8;
+        if (!switches_windows(scancode)) return scancode;
+    }
+    int pressed = 0;
+    for (int scancode = 1; scancode < KEY_MAX; scancode++) {
+        bool down = key[scancode];
+        if (down && !held_keys[scancode] && !switches_windows(scancode) && !pressed)
+            pressed = scancode;
+        held_keys[scancode] = down;
+    }
+    return pressed;
 }
 
 void rest_unless_closed(int ms) {

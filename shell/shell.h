@@ -40,6 +40,8 @@ inline SAMPLE *asset_sample(AssetEntry entry) { return static_cast<SAMPLE *>(ass
 void play_sound(AssetEntry sample, int pan, int frequency);
 // Tests observe the sounds through this; null in the game.
 extern void (*sound_hook)(AssetEntry sample, int pan, int frequency);
+// Stops every sample of the catalogue that is playing.
+void stop_sounds();
 
 // Buffered key input for every screen that waits for a key. Each wait polls, so a click on the
 // window's close button ends it promptly. The pads count here too: each fresh press on a pad is

@@ -108,6 +108,7 @@ void start_up() {
 
     open_screen();
     label_windows();
+    follow_window_focus();
     set_close_button_callback(close_button_pressed);
     catch_end_requests();
 

@@ -46,6 +46,10 @@ void set_window_class_and_icon();
 // class also on a window that a full-screen driver made for itself.
 void label_windows();
 
+// After the screen mode is set: the system's reports of the window's focus reach
+// window_has_focus (focus.h), and the library's own pause, where it has one, is off.
+void follow_window_focus();
+
 // First thing at start-up, before the library starts: the system's requests to end the program
 // wait until catch_end_requests lets them through to the game's own handler.
 void hold_end_requests();

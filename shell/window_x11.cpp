@@ -1,5 +1,5 @@
-// The window under X11: sending the library's X output, the window's identity, and the session's
-// requests to end the program, which POSIX sends as signals.
+// The window under X11: sending the library's X output, the window's identity, its focus, and the
+// session's requests to end the program, which POSIX sends as signals.
 #include <allegro.h>
 // After allegro.h, which it needs.
 #include <xalleg.h>
@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "focus.h"
 #include "shell.h"
 #include "system.h"
 
@@ -113,4 +115,26 @@ void catch_end_requests() {
     sigaction(SIGINT, &action, nullptr);
     sigset_t set = end_signals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The library's X driver runs the switch callbacks on every FocusOut and FocusIn of its windows,
+// from its own thread, holding its X lock for the whole batch of events it handles. It takes no
+// switch mode but SWITCH_BACKGROUND: it never stops the game by itself.
+static std::atomic<bool> focused{true};
+
+void focus_left_window() { focused = false; }
+void focus_came_back() { focused = true; }
+
+// Under the lock, so a batch that takes the focus away and gives it back (the window and its
+// inner window each get their event) is seen whole, never half-way.
+bool window_has_focus() {
+    XLOCK();
+    bool has = focused;
+    XUNLOCK();
+    return has;
+}
+
+void follow_window_focus() {
+    set_display_switch_callback(SWITCH_OUT, focus_left_window);
+    set_display_switch_callback(SWITCH_IN, focus_came_back);
 }
