@@ -289,6 +289,33 @@ unsigned long focused_window(const std::string &display) {
     return strtoul(found.c_str(), nullptr, 10);
 }
 
+bool give_focus(const std::string &display, unsigned long window) {
+    XSetErrorHandler(ignore_x_error);
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XSetInputFocus(x, window, RevertToParent, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}
+
+bool activate_window(const std::string &display, unsigned long window) {
+    Display *x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = 2; // from a pager, which the window manager obeys
+    request.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &request);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}
+
 WindowState window_state(const std::string &display, unsigned long window) {
     WindowState state;
     std::string info;

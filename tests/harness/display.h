@@ -53,6 +53,10 @@ void type_keys(const std::string &display, unsigned long window,
                const std::vector<std::string> &keys);
 // The window with the input focus, 0 when none or it cannot be read.
 unsigned long focused_window(const std::string &display);
+// Gives window the input focus itself (XSetInputFocus), as a window manager does, without one.
+bool give_focus(const std::string &display, unsigned long window);
+// Asks the window manager to activate window (_NET_ACTIVE_WINDOW), as a task bar does.
+bool activate_window(const std::string &display, unsigned long window);
 // The window manager's close: a WM_PROTOCOLS ClientMessage carrying WM_DELETE_WINDOW.
 bool send_close(const std::string &display, unsigned long window);
 // The helper program send_close runs.

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/away.h"
 #include "e2e/harness.h"
 #include "loudness.h"
 #include "recording.h"
@@ -507,4 +508,74 @@ TEST_F(SoundSession, DrumsOfBothPiecesAreHeard) {
         EXPECT_GT(loudest.rms_dbfs, -40) << "the drums are silent";
         EXPECT_EQ(drums.railed, 0u);
     }
+}
+
+// The match music stops within a second of the focus going to another window, stays silent while
+// the match waits, and plays again after the player is back and presses a key. No window manager
+// here: the test gives the focus as one does.
+TEST_F(SoundSession, MusicStopsWhileTheWindowHasNoFocus) {
+    std::string missing;
+    ASSERT_TRUE(have_build_outputs(&missing)) << "the build made no " << missing;
+    Stage stage;
+    std::string why;
+    ASSERT_TRUE(make_stage("game", build_dir() + "/stackswap", &stage, &why)) << why;
+    XServer x;
+    ASSERT_TRUE(start_x_server(&x, &why)) << why;
+    GameRun run;
+    run.x = x;
+    ASSERT_TRUE(run_program(&run.game, stage.program, stage.play, x.display, stage.environment));
+    ASSERT_TRUE(wait_for_game_window(run, SCREEN_DEADLINE_MS, &why)) << why;
+    auto focus = [&](unsigned long window) {
+        if (!give_focus(x.display, window)) return false;
+        for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(50))
+            if (focused_window(x.display) == window) return true;
+        return false;
+    };
+    ASSERT_TRUE(focus(run.window)) << "the game's window did not get the focus";
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+    double match_key = recorded_seconds(stage.output);
+    ASSERT_TRUE(wait_for_recording(stage.output, match_key + 4, 30000))
+        << "the recording stopped in the match";
+
+    Process other;
+    ASSERT_TRUE(run_program(&other, {"xmessage", "-name", "other", "Away"}, fresh_folder("other"),
+                            x.display));
+    unsigned long other_window = find_window(x.display, "Xmessage", SCREEN_DEADLINE_MS);
+    ASSERT_NE(other_window, 0u) << "the other client shows no window";
+    double left = recorded_seconds(stage.output);
+    ASSERT_TRUE(focus(other_window)) << "the other window did not get the focus";
+    // A game that does not wait is still recorded, for what it plays meanwhile.
+    EXPECT_TRUE(wait_for(run, MATCH_WAITING_SCREEN, nullptr, 5000));
+    ASSERT_TRUE(wait_for_recording(stage.output, left + 6, 30000))
+        << "the recording stopped while away";
+    ASSERT_TRUE(focus(run.window)) << "the game's window did not get the focus back";
+    EXPECT_TRUE(wait_for(run, MATCH_WAITING_FOR_A_KEY_SCREEN, nullptr, 5000));
+    double key = recorded_seconds(stage.output);
+    press(run, "space");
+    ASSERT_TRUE(wait_for(run, MATCH_PLAYING_SCREEN));
+    ASSERT_TRUE(wait_for_recording(stage.output, key + 3, 30000))
+        << "the recording stopped after the return";
+
+    Recording recording;
+    ASSERT_TRUE(load_recording(stage.output, &recording));
+    Level before = measure(recording, seconds(left - 2, left));
+    EXPECT_GT(before.rms_dbfs, -40) << "no match music before leaving";
+    // The first tenth of a second of silence after leaving, and none of the music from then on
+    // until the key.
+    double silent = -1;
+    for (double t = left; t < left + 3 && silent < 0; t += 0.01)
+        if (measure(recording, seconds(t, t + 0.1)).rms_dbfs < -60) silent = t;
+    ASSERT_GE(silent, 0) << "no silence within 3 s of leaving";
+    EXPECT_LT(silent - left, 1.0) << "seconds from leaving to silence";
+    Level away = measure(recording, seconds(silent, key));
+    EXPECT_LT(away.peak_dbfs, -60) << "sound while the match waited";
+    Level after = measure(recording, seconds(key + 0.5, key + 3));
+    EXPECT_GT(after.rms_dbfs, -40) << "no match music after the return and the key";
+    printf(
+        "match music %.1f dBFS before leaving; silent %.2f s after leaving, until the key %.1f s "
+        "later (peak %.1f dBFS); %.1f dBFS after the key\n",
+        before.rms_dbfs, silent - left, key - silent, away.peak_dbfs, after.rms_dbfs);
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
 }
