@@ -486,6 +486,9 @@ bool leave_match(GameRun &run, Image *results, int64_t *lit_until,
             if (wait_exit(&run.game, 0)) return false;
             int64_t shot_from = now_ms();
             if (!screenshot(run.x.display, "leaving the match", &shot)) continue;
+            // Held against the well as wait_for saw it: in the game's picture, shrunk back.
+            if (run.left || run.top || run.scale > 1)
+                shot = shrink_picture(shot, run.scale, run.left, run.top, false).picture;
             if (well_brightness(shot, LEFT_WELL_X) < 0.45 * live) {
                 if (lit_until) *lit_until = lit;
                 if (results) *results = shot;
