@@ -17,6 +17,8 @@ top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 source .ci/setup.sh
 with_tests=ON
+# Every process of this run carries it, so that the end can tell whether one was left behind.
+export STACKSWAP_RUN_ID="test-$$-$(date +%s%N)"
 step() { echo "== [$SECONDS s] $*"; }
 
 install_missing .ci/packages-game.txt .ci/packages-test.txt .ci/packages-package.txt \
@@ -95,5 +97,7 @@ if [ -n "$fresh_stage" ]; then
     cat "$top/build/fresh-machine.log"
 fi
 trap - EXIT
+step "no process of the run left behind (tests/processes-left.sh)"
+"$top/tests/processes-left.sh" || status=1
 step "done"
 exit $status

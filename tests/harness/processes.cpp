@@ -40,12 +40,82 @@ static std::vector<char *> c_strings(std::vector<std::string> &strings) {
     return result;
 }
 
+// Every process started here carries STARTED_BY=<this process's id> in its environment and hands
+// it on: so the ones that left their process group (a desktop starts some in sessions of their
+// own) are found, and ended, too.
+static const char STARTED_BY[] = "STACKSWAP_STARTED_BY=";
+
+static std::string started_by(pid_t starter) { return STARTED_BY + std::to_string(starter); }
+
+// The processes whose environment holds tag, this one left out.
+static std::vector<pid_t> processes_tagged(const std::string &tag) {
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent *entry = readdir(proc)) {
+        pid_t pid = atoi(entry->d_name);
+        if (pid <= 0 || pid == getpid()) continue;
+        std::istringstream environment(read_file("/proc/" + std::to_string(pid) + "/environ"));
+        std::string variable;
+        while (std::getline(environment, variable, '\0'))
+            if (variable == tag) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+// SIGKILL to every process that tag marks, until none is left (one may start another meanwhile)
+// or 5 s have gone.
+static void end_tagged(const std::string &tag) {
+    for (int64_t until = now_ms() + 5000; now_ms() < until; pause_ms(10)) {
+        std::vector<pid_t> left = processes_tagged(tag);
+        if (left.empty()) return;
+        for (pid_t pid : left)
+            kill(pid, SIGKILL);
+    }
+}
+
+// A process of its own that outlives this one by a moment, whatever its end (a crash, or CTest
+// killing it at its time limit, which ends its children but not the processes they left behind):
+// once the pipe it reads is closed, it ends every process that this one's id marks. Started
+// twice removed, so that it is no child of ours, and in a session of its own.
+static void start_janitor() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    std::string tag = started_by(getpid());
+    pid_t middle = fork();
+    if (middle == 0) {
+        if (fork() != 0) _exit(0);
+        setsid();
+        for (int fd = 0; fd < 1024; fd++)
+            if (fd != fds[0]) close(fd);
+        char byte;
+        while (read(fds[0], &byte, 1) > 0) {
+        }
+        end_tagged(tag);
+        _exit(0);
+    }
+    close(fds[0]);
+    if (middle > 0) waitpid(middle, nullptr, 0);
+    // fds[1] stays open, unseen by children (close-on-exec, and spawn closes it), to our end.
+}
+
 pid_t spawn(const Spawn &plan) {
+    start_janitor();
     // Everything the child needs is made before the fork: after it, only system calls, as vfork
     // requires (the harness has no threads and no signal handlers). vfork, because a fork copies
     // the page tables of a test holding hundreds of damaged datafiles: 100 starts of the game took
     // 25 s with fork and 20 s with it.
-    std::vector<std::string> argv = plan.argv, environment = plan.environment;
+    std::vector<std::string> argv = plan.argv, environment;
+    for (const std::string &entry : plan.environment)
+        if (entry.rfind(STARTED_BY, 0) != 0) environment.push_back(entry);
+    environment.push_back(started_by(getpid()));
     std::vector<char *> args = c_strings(argv), envp = c_strings(environment);
     pid_t parent = getpid();
     pid_t pid = vfork();
@@ -119,6 +189,8 @@ void stop_everything() {
     }
     while (!running_servers.empty())
         stop_server_child(running_servers.back());
+    // What the programs and servers started and left behind, outside their process groups.
+    end_tagged(started_by(getpid()));
 }
 
 void stop_server_child(pid_t pid) {
