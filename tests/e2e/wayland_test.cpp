@@ -3,13 +3,15 @@
 // which goes past the compositor to whatever X window holds X's focus. Full screen and the window,
 // each started as a player starts it: with no window focused, from a focused Wayland terminal
 // (which must receive none of the keys), and while another X program has the focus. Each plays a
-// whole session: the menu, a match, a name typed with capitals, the table, and the way out.
+// whole session: the menu, a match, a name typed with capitals, the table, and the way out. And a
+// match left with Alt+Tab for another window and come back to the same way.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "away.h"
 #include "harness.h"
 #include "wayland_desktop.h"
 
@@ -208,6 +210,64 @@ TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Wayland, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<DesktopCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The desktops where the player leaves a match with Alt+Tab: from the game to the X program that
+// had the keyboard before it, and back.
+const DesktopCase ALT_TAB_CASES[] = {
+    {"GnomeFullScreenAfterAnXProgram", &MUTTER, AFTER_AN_X_PROGRAM, false},
+};
+
+struct WaylandAltTab : Wayland {};
+
+// Alt held, Tab pressed and let go, then Alt let go, through the desktop's own keyboard; then
+// the window of that title has the keyboard. A fatal failure when it does not.
+void alt_tab(const WaylandDesktop &desktop, const std::string &to) {
+    ASSERT_TRUE(key_down(desktop.display, 0, "Alt_L"));
+    pause_ms(100);
+    ASSERT_TRUE(send_key(desktop.display, 0, "Tab"));
+    pause_ms(100);
+    ASSERT_TRUE(key_up(desktop.display, 0, "Alt_L"));
+    ASSERT_TRUE(wait_for_keyboard(desktop, to))
+        << "\"" << keyboard_holder(desktop) << "\" has the keyboard after Alt+Tab";
+}
+
+TEST_P(WaylandAltTab, TheMatchWaitsWhileThePlayerIsAway) {
+    const DesktopCase &c = GetParam();
+    std::string why;
+    ASSERT_TRUE(start_desktop(desktop, *c.desktop, WIDTH, HEIGHT, &why)) << why;
+    Process other;
+    ASSERT_TRUE(run_program(&other, {"xmessage", "-title", "message", "An X program"},
+                            fresh_folder("message"), desktop.display));
+    ASSERT_TRUE(wait_for_keyboard(desktop, "message"))
+        << keyboard_holder(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+
+    GameRun run;
+    run.x.display = desktop.display;
+    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
+                            desktop.display, {"HOME=" + fresh_folder("home"), "ALLEGRO="}));
+    ASSERT_TRUE(wait_for_keyboard(desktop, "StackSwap"))
+        << "\"" << keyboard_holder(desktop) << "\" has the keyboard";
+    run.scale = 2;
+    run.left = (WIDTH - 1280) / 2;
+    run.top = (HEIGHT - 960) / 2;
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "1", MATCH_SCREEN));
+
+    AwayFigures figures;
+    ASSERT_NO_FATAL_FAILURE(away_and_back(
+        run, [&] { alt_tab(desktop, "message"); }, [&] { alt_tab(desktop, "StackSwap"); },
+        &figures));
+    printf("clock as the player left %d s, after the return and a key %d s, then %d s; the game "
+           "took %.2f %% of a core while away; the paused match: %s\n",
+           figures.left_at, figures.back_at, figures.later, figures.cpu, figures.paused.c_str());
+    EXPECT_TRUE(leave_match(run)) << "Escape did not end the match after the pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WaylandAltTab, testing::ValuesIn(ALT_TAB_CASES),
                          [](const testing::TestParamInfo<DesktopCase> &info) {
                              return std::string(info.param.name);
                          });
