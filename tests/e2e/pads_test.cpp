@@ -256,3 +256,35 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
     ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
     EXPECT_EQ(rows[0].name, "Player 1");
 }
+
+// In a two-player match played by one pad and the keys, a second pad plugged in takes the right
+// well, which had none, and the first pad plays on in the left.
+TEST_F(PadSession, ASecondPadPluggedInMidMatchTakesTheWellWithout) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad one, two;
+    ASSERT_TRUE(plug_in(&one, pads_folder + "/js0", 8, 11, XBOX_REST));
+    two.path = pads_folder + "/js1";
+    two.axes = 8;
+    two.buttons = 11;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {one, two}));
+    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_for(run, "2", MATCH_SCREEN));
+    push_axis(one, 6, 32767, HELD_IN_MATCH, 100);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the first pad", {{LEFT_WELL_X, {3, 5}}}));
+
+    ASSERT_TRUE(plug_in(&two, two.path, 8, 11, XBOX_REST));
+    int64_t took = 0;
+    ASSERT_TRUE(wait_until_read(two, SCREEN_DEADLINE_MS, &took))
+        << "the second pad was not read within " << SCREEN_DEADLINE_MS / 1000 << " s";
+    EXPECT_LE(took, FOUND_WITHIN_MS);
+    push_axis(two, 7, 32767, HELD_IN_MATCH, 100);
+    push_axis(one, 7, 32767, HELD_IN_MATCH, 100);
+    push_axis(one, 7, 32767, HELD_IN_MATCH, 100);
+    ASSERT_NO_FATAL_FAILURE(
+        expect_cursors(run, "both pads", {{LEFT_WELL_X, {3, 7}}, {RIGHT_WELL_X, {2, 6}}}));
+
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
+}
