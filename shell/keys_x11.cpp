@@ -12,7 +12,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "keys_x11.h"
 #include "system.h"
 
 // The library's own rebuild of its table of keys, which it runs on a MappingNotify; declared in
@@ -51,9 +53,8 @@ Display *keyboard = nullptr; // a connection of our own, told of every change to
 int xkb_event = 0;           // the XKB extension's first event number on it
 std::string laid;            // the section as key_places last made it
 
-bool same_name(const char *name, const char (&place)[5]) {
-    return strncmp(name, place, XkbKeyNameLength) == 0;
-}
+// An XKB key name, which fills its four characters without an ending zero when it has four.
+std::string name_of(const char *name) { return std::string(name, strnlen(name, XkbKeyNameLength)); }
 
 // The KEY_* the library gives a key outside the block when it would be one of the block's: the
 // digit of its second symbol (the library's own rule, for French keyboards), or its first symbol.
@@ -82,52 +83,70 @@ int block_key_typed(const KeySym *symbols, int per_key) {
     }
 }
 
-// The [xkeymap] section for the keyboard as it is now: "keycodeN = KEY" for each key of the
-// block found by its name (or an alias of it), and NO_PLACE for each other key that would type
-// its way onto one of those. A key the library finds no name for gets the lowest code left, but
-// the block's keys come first in the numbering and take the letters: they are all placed here.
-std::string make_places() {
-    XkbDescPtr desc = XkbGetMap(keyboard, 0, XkbUseCoreKbd);
-    if (!desc) return {};
-    if (XkbGetNames(keyboard, XkbKeyNamesMask | XkbKeyAliasesMask, desc) != Success ||
-        !desc->names || !desc->names->keys) {
-        XkbFreeKeyboard(desc, 0, True);
-        return {};
-    }
-    int low = desc->min_key_code, high = desc->max_key_code;
-    int place_of[256] = {}; // KEY_* by keycode, 0 for none
+} // namespace
+
+std::string xkeymap_section(const KeyboardNames &keyboard) {
+    int low = keyboard.low, high = keyboard.high;
+    size_t count = high >= low ? size_t(high - low + 1) : 0;
+    if (keyboard.names.size() != count) return {};
+    bool typing = keyboard.per_key > 0 && keyboard.symbols.size() == count * keyboard.per_key;
+    std::vector<int> place_of(count); // KEY_* by keycode, 0 for none
     bool taken[KEY_MAX] = {};
     for (const KeyPlace &place : PLACES) {
         // The key's own name, or the real key of an alias that has the name.
-        const char *real = place.name;
-        for (int a = 0; a < desc->names->num_key_aliases; a++)
-            if (same_name(desc->names->key_aliases[a].alias, place.name))
-                real = desc->names->key_aliases[a].real;
+        std::string real = place.name;
+        for (const auto &[alias, key] : keyboard.aliases)
+            if (alias == place.name) real = key;
         for (int code = low; code <= high; code++)
-            if (strncmp(desc->names->keys[code].name, real, XkbKeyNameLength) == 0) {
-                place_of[code] = place.key;
+            if (keyboard.names[code - low] == real) {
+                place_of[code - low] = place.key;
                 taken[place.key] = true;
                 break;
             }
     }
-    XkbFreeKeyboard(desc, 0, True);
-
-    int per_key = 0;
-    KeySym *symbols = XGetKeyboardMapping(keyboard, KeyCode(low), high - low + 1, &per_key);
     std::string section = "[xkeymap]\n";
     for (int code = low; code <= high; code++) {
-        int key = place_of[code];
-        if (!key && symbols && per_key > 0) {
-            int typed = block_key_typed(symbols + (code - low) * per_key, per_key);
+        int key = place_of[code - low];
+        if (!key && typing) {
+            int typed = block_key_typed(&keyboard.symbols[size_t(code - low) * keyboard.per_key],
+                                        keyboard.per_key);
             if (typed && taken[typed]) key = NO_PLACE;
         }
         if (key) section += "keycode" + std::to_string(code) + " = " + std::to_string(key) + "\n";
     }
-    if (symbols) XFree(symbols);
     return section;
 }
 
-} // namespace
+// The section for the keyboard as it is now; empty when the server cannot say. A key the library
+// finds no name for gets the lowest code left, but the block's keys come first in the numbering
+// and take the letters: they are all placed here.
+static std::string make_places() {
+    XkbDescPtr desc = XkbGetMap(keyboard, 0, XkbUseCoreKbd);
+    if (!desc) return {};
+    KeyboardNames names;
+    bool named = XkbGetNames(keyboard, XkbKeyNamesMask | XkbKeyAliasesMask, desc) == Success &&
+                 desc->names && desc->names->keys;
+    if (named) {
+        names.low = desc->min_key_code;
+        names.high = desc->max_key_code;
+        for (int code = names.low; code <= names.high; code++)
+            names.names.push_back(name_of(desc->names->keys[code].name));
+        for (int a = 0; a < desc->names->num_key_aliases; a++)
+            names.aliases.emplace_back(name_of(desc->names->key_aliases[a].alias),
+                                       name_of(desc->names->key_aliases[a].real));
+    }
+    XkbFreeKeyboard(desc, 0, True);
+    if (!named) return {};
+    int per_key = 0;
+    KeySym *symbols =
+        XGetKeyboardMapping(keyboard, KeyCode(names.low), names.high - names.low + 1, &per_key);
+    if (symbols) {
+        names.per_key = per_key;
+        names.symbols.assign(symbols, symbols + size_t(names.high - names.low + 1) * per_key);
+        XFree(symbols);
+    }
+    return xkeymap_section(names);
+}
 
 std::string key_places() {
     if (keyboard) return laid;
