@@ -106,58 +106,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, FullScreen, testing::ValuesIn(FULL_SCREEN_CASE
                              return std::string(info.param.name);
                          });
 
-// A 640x480 picture scaled to width x height as the game's filter should: each pixel the mean of
-// the picture's pixels it covers, weighted by the area it covers, worked out in real numbers.
-// Pixels that cover any of the mask colour (magenta) are magenta.
-Image filtered(const Image &picture, int width, int height) {
-    const Rgb mask = {255, 0, 255};
-    Image out;
-    out.width = width;
-    out.height = height;
-    out.rgb.resize(size_t(width) * height * 3);
-    double step_x = 640.0 / width, step_y = 480.0 / height;
-    for (int sy = 0; sy < height; sy++)
-        for (int sx = 0; sx < width; sx++) {
-            double top = sy * step_y, bottom = top + step_y;
-            double left = sx * step_x, right = left + step_x;
-            double sum[3] = {0, 0, 0};
-            bool masked = false;
-            for (int y = int(top); y < 480 && y < bottom; y++)
-                for (int x = int(left); x < 640 && x < right; x++) {
-                    double share = (std::min(right, x + 1.0) - std::max(left, double(x))) *
-                                   (std::min(bottom, y + 1.0) - std::max(top, double(y))) /
-                                   (step_x * step_y);
-                    if (share < 1e-9) continue;
-                    Rgb c = pixel(picture, x, y);
-                    masked = masked || near(c, mask, 8);
-                    sum[0] += c.r * share;
-                    sum[1] += c.g * share;
-                    sum[2] += c.b * share;
-                }
-            uint8_t *to = &out.rgb[(size_t(sy) * width + sx) * 3];
-            for (int i = 0; i < 3; i++)
-                to[i] = masked ? (i == 1 ? 0 : 255) : uint8_t(std::lround(sum[i]));
-        }
-    return out;
-}
-
-// Share of the expected picture's pixels other than magenta that shot shows within tolerance,
-// the expected picture's top-left corner at (left, top) of the shot.
-double agreement_at(const Image &shot, const Image &expected, int left, int top, int tolerance) {
-    const Rgb mask = {255, 0, 255};
-    long counted = 0, agreed = 0;
-    for (int y = 0; y < expected.height; y++)
-        for (int x = 0; x < expected.width; x++) {
-            Rgb want = pixel(expected, x, y);
-            if (near(want, mask, 8)) continue;
-            counted++;
-            int sx = left + x, sy = top + y;
-            if (sx < shot.width && sy < shot.height && near(pixel(shot, sx, sy), want, tolerance))
-                agreed++;
-        }
-    return counted ? double(agreed) / counted : 0;
-}
-
 // Waits, up to the harness's deadline for a screen, until the screen shows at least share of the
 // expected picture at (left, top), and then until the game rests in its wait for a key. *shot gets
 // the screenshot; the last look is kept as <name>.png for the reader of a failure.
@@ -184,24 +132,6 @@ testing::AssertionResult wait_for_picture(GameRun &run, const std::string &name,
     return testing::AssertionSuccess();
 }
 
-// The lit part of a screenshot: its bounding box.
-struct Box {
-    int left = 0, top = 0, width = 0, height = 0;
-};
-Box lit_box(const Image &shot) {
-    int left = shot.width, top = shot.height, right = -1, bottom = -1;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++)
-            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0) return {};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
 // From the title to the menu, each filtered to a width x height picture at (left, top); *shot gets
 // the screenshot of the menu. A fatal failure when either never shows.
 void expect_filtered_menu(GameRun &run, const Image &reference, int left, int top, int width,
@@ -209,12 +139,12 @@ void expect_filtered_menu(GameRun &run, const Image &reference, int left, int to
     Image title;
     ASSERT_TRUE(reference_picture(TITLE_SCREEN.picture, &title));
     // The sparks of the title come and go over its picture.
-    ASSERT_TRUE(
-        wait_for_picture(run, "the title", filtered(title, width, height), left, top, 0.95, shot))
+    ASSERT_TRUE(wait_for_picture(run, "the title", area_scaled(title, width, height), left, top,
+                                 0.95, shot))
         << read_file(run.game.stderr_path);
     press(run, "space");
-    ASSERT_TRUE(
-        wait_for_picture(run, "the menu", filtered(reference, width, height), left, top, 1, shot));
+    ASSERT_TRUE(wait_for_picture(run, "the menu", area_scaled(reference, width, height), left, top,
+                                 1, shot));
 }
 
 struct FilledCase {
@@ -253,7 +183,7 @@ TEST_P(FilledScreen, ShowsTheMenuFilteredToFillTheScreensHeightCentredOnBlack) {
         expect_filtered_menu(run, reference, c.left, c.top, c.shown_w, c.shown_h, &shot));
 
     // Measured on the screen: the lit picture fills the limiting side, centred on black.
-    Box lit = lit_box(shot);
+    LitBounds lit = lit_bounds(shot);
     bool height_limits = c.width * 3 >= c.height * 4;
     double filled = height_limits ? double(lit.height) / c.height : double(lit.width) / c.width;
     EXPECT_GE(filled, 0.95) << "the menu is lit in " << lit.width << "x" << lit.height << " at ("

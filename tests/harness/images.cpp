@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -194,4 +196,66 @@ TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int 
             stray += shown && !ink;
         }
     return {inked ? double(found) / inked : 0, lit ? double(stray) / lit : 0};
+}
+
+Image area_scaled(const Image &picture, int width, int height) {
+    const Rgb mask = {255, 0, 255};
+    Image out;
+    out.width = width;
+    out.height = height;
+    out.rgb.resize(size_t(width) * height * 3);
+    double step_x = double(picture.width) / width, step_y = double(picture.height) / height;
+    for (int sy = 0; sy < height; sy++)
+        for (int sx = 0; sx < width; sx++) {
+            double top = sy * step_y, bottom = top + step_y;
+            double left = sx * step_x, right = left + step_x;
+            double sum[3] = {0, 0, 0};
+            bool masked = false;
+            for (int y = int(top); y < picture.height && y < bottom; y++)
+                for (int x = int(left); x < picture.width && x < right; x++) {
+                    double share = (std::min(right, x + 1.0) - std::max(left, double(x))) *
+                                   (std::min(bottom, y + 1.0) - std::max(top, double(y))) /
+                                   (step_x * step_y);
+                    if (share < 1e-9) continue;
+                    Rgb c = pixel(picture, x, y);
+                    masked = masked || near(c, mask, 8);
+                    sum[0] += c.r * share;
+                    sum[1] += c.g * share;
+                    sum[2] += c.b * share;
+                }
+            uint8_t *to = &out.rgb[(size_t(sy) * width + sx) * 3];
+            for (int i = 0; i < 3; i++)
+                to[i] = masked ? (i == 1 ? 0 : 255) : uint8_t(std::lround(sum[i]));
+        }
+    return out;
+}
+
+double agreement_at(const Image &shot, const Image &expected, int left, int top, int tolerance) {
+    const Rgb mask = {255, 0, 255};
+    long counted = 0, agreed = 0;
+    for (int y = 0; y < expected.height; y++)
+        for (int x = 0; x < expected.width; x++) {
+            Rgb want = pixel(expected, x, y);
+            if (near(want, mask, 8)) continue;
+            counted++;
+            int sx = left + x, sy = top + y;
+            if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height &&
+                near(pixel(shot, sx, sy), want, tolerance))
+                agreed++;
+        }
+    return counted ? double(agreed) / counted : 0;
+}
+
+LitBounds lit_bounds(const Image &shot) {
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }

@@ -46,3 +46,16 @@ struct TextMatch {
 };
 TextMatch text_match(const Image &shot, const Image &reference, Rgb colour, int x, int y, int width,
                      int height, int tolerance = 24);
+
+// A 640x480 picture scaled to width x height as area sampling does: each pixel the mean of the
+// picture's pixels it covers, each weighted by the share of it that it covers, worked out in real
+// numbers. A pixel that covers any of the mask colour (magenta) is magenta.
+Image area_scaled(const Image &picture, int width, int height);
+// Share of the expected picture's pixels other than magenta that shot shows within tolerance,
+// expected's top-left corner at (left, top) of the shot.
+double agreement_at(const Image &shot, const Image &expected, int left, int top, int tolerance);
+// The bounding box of the pixels of a screenshot that are not black; all 0 when there are none.
+struct LitBounds {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+LitBounds lit_bounds(const Image &shot);

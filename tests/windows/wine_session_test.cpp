@@ -389,6 +389,109 @@ TEST(WineFullScreen, TheTitleAt2xInTheMiddleOfA1920x1080Screen) {
     run_command({"rm", "-rf", prefix}, "", 60000);
 }
 
+// A copy of the prefix on an X server of its own size (Wine keeps one desktop per prefix, on the
+// display it first met), the game started there full screen and its window given the focus once
+// it shows (no window manager does that here).
+struct WineDesktop : testing::Test {
+    void start(const std::string &screen, const std::string &name) {
+        std::string why;
+        ASSERT_TRUE(start_x_server(&desktop, &why, screen)) << why;
+        start_game(name);
+    }
+    // The same on the X server started already.
+    void start_game(const std::string &name) {
+        prefix = wine_prefix() + "-" + name;
+        ASSERT_EQ(run_command({"rm", "-rf", prefix}, "", 60000), 0);
+        ASSERT_EQ(run_command({"cp", "-a", wine_prefix(), prefix}, "", 120000), 0);
+        ASSERT_TRUE(
+            run_program(&game, std::vector<std::string>{"wine", game_dir() + "/stackswap.exe"},
+                        fresh_folder("elsewhere"), desktop.display, {"WINEPREFIX=" + prefix}));
+    }
+    // Screenshots, the game's window focused before each, until one agrees with expected at
+    // (left, top) in at least share of its pixels (90 s: Wine starts slowly); *shot gets it.
+    bool wait_for_picture(const Image &expected, int left, int top, double share, Image *shot) {
+        for (int64_t until = now_ms() + 90000; now_ms() < until && !wait_exit(&game, 0);
+             pause_ms(LOOK_EVERY_MS)) {
+            run_command(
+                {"xdotool", "search", "--onlyvisible", "--class", "stackswap.exe", "windowfocus"},
+                desktop.display, 5000);
+            if (grab_screen(desktop.display, shot) &&
+                agreement_at(*shot, expected, left, top, 8) >= share)
+                return true;
+        }
+        return false;
+    }
+    void TearDown() override {
+        kill_program(&game);
+        kill_program(&wm);
+        run_command({"env", "WINEPREFIX=" + prefix, "wineserver", "--kill"}, desktop.display,
+                    20000);
+        stop_x_server(&desktop);
+        if (!prefix.empty()) run_command({"rm", "-rf", prefix}, "", 60000);
+    }
+    XServer desktop;
+    std::string prefix;
+    Process game;
+    Process wm; // a window manager, where a test starts one
+};
+
+// On a 1366x768 laptop's screen no whole scale comes near filling it: the title fills its height
+// through the filter, 1024x768 in the middle. The library's windowed driver takes widths of a
+// multiple of 4 only, so the window is 1368 wide, and the picture is centred on the 1366 shown.
+TEST_F(WineDesktop, TheTitleFilteredToFillA1366x768Screen) {
+    ASSERT_NO_FATAL_FAILURE(start("1366x768x24", "1366x768"));
+    Image title;
+    ASSERT_TRUE(reference_picture(TITLE_BMP, &title));
+    Image shot;
+    bool shown = wait_for_picture(area_scaled(title, 1024, 768), 171, 0, 0.95, &shot);
+    if (!shot.rgb.empty()) save_png(test_folder() + "/title at 1366x768.png", shot);
+    ASSERT_TRUE(shown) << "no title filtered to 1024x768 at (171, 0) within 90 s; "
+                       << read_file(game.stderr_path);
+    LitBounds lit = lit_bounds(shot);
+    EXPECT_GE(lit.height, 768 * 95 / 100) << "the title is lit in " << lit.height << " rows";
+    EXPECT_LE(std::abs(lit.left - (1366 - lit.left - lit.width)), 1)
+        << "lit from " << lit.left << ", " << lit.width << " wide: not centred";
+}
+
+// Full screen is a window over the monitor, not DirectDraw's exclusive mode, which gives its
+// window up when another takes the focus (under Wine and openbox it went, the screen black): a
+// window the player switches to comes up over the game, and the game's picture stays behind it.
+TEST_F(WineDesktop, AWindowSwitchedToComesUpOverTheGameWhosePictureStaysBehindIt) {
+    std::string why;
+    ASSERT_TRUE(start_x_server(&desktop, &why, "1920x1080x24")) << why;
+    ASSERT_TRUE(start_window_manager(&wm, desktop.display, {"HOME=" + fresh_folder("home")}));
+    ASSERT_NO_FATAL_FAILURE(start_game("focus"));
+    Image title, shot;
+    ASSERT_TRUE(reference_picture(TITLE_BMP, &title));
+    Image at_2x = area_scaled(title, 1280, 960); // a whole 2x: each pixel a 2x2 square
+    ASSERT_TRUE(wait_for_picture(at_2x, 320, 60, 0.95, &shot))
+        << "no title at 2x within 90 s; " << read_file(game.stderr_path);
+
+    Process other;
+    ASSERT_TRUE(run_program(&other, {"xmessage", "-center", "another window"},
+                            fresh_folder("other"), desktop.display));
+    unsigned long other_window = find_window(desktop.display, "Xmessage", SCREEN_DEADLINE_MS);
+    ASSERT_NE(other_window, 0u);
+    ASSERT_TRUE(wait_until_managed(desktop.display, other_window));
+    run_command({"xdotool", "windowactivate", std::to_string(other_window)}, desktop.display, 5000);
+    // The other window's middle, white, on the screen.
+    WindowState at = window_state(desktop.display, other_window);
+    bool over = false;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !over && now_ms() < until; pause_ms(200)) {
+        if (!grab_screen(desktop.display, &shot)) continue;
+        long white = 0;
+        for (int y = at.y; y < at.y + at.height; y++)
+            for (int x = at.x; x < at.x + at.width; x++)
+                white += near(pixel(shot, x, y), {255, 255, 255}, 16);
+        over = white * 2 > long(at.width) * at.height;
+    }
+    save_png(test_folder() + "/another window over the game.png", shot);
+    EXPECT_TRUE(over) << "the window switched to is not shown over the game, at " << at.width << "x"
+                      << at.height << "+" << at.x << "+" << at.y;
+    EXPECT_GE(agreement_at(shot, at_2x, 320, 60, 8), 0.9) << "the game's picture gone behind it";
+    kill_program(&other);
+}
+
 // A game folder whose name the system's code page cannot spell (Wine's is 1252): the library's own
 // look for allegro.cfg goes through such a name and misses it, so the game reads it itself. Seen
 // through the window tip of README.txt: a window on a 1920x1080 desktop (under Wine one of 640x480
