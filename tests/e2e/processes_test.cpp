@@ -1,6 +1,8 @@
-// What a test starts ends with it: also a process that left its process group for a session of
-// its own (a desktop starts some so), at the test's end and when the test program is killed.
+// What a test starts ends with it, also a process that left its parent and its process group for
+// a session of its own, as a desktop starts some: it stays below the test program, and the
+// teardown ends it.
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -15,60 +17,43 @@ pid_t pid_in(const std::string &file) {
     return 0;
 }
 
-// Whether process pid runs: it is there and not a zombie waiting for its parent.
-bool running(pid_t pid) {
+// Process pid's state letter and parent, from its stat line; state 0 once it has gone, reaped.
+struct Seen {
+    char state = 0;
+    pid_t parent = 0;
+};
+Seen seen(pid_t pid) {
+    Seen s;
     std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t name_end = stat.rfind(") ");
-    return name_end != std::string::npos && stat[name_end + 2] != 'Z';
+    if (name_end != std::string::npos)
+        sscanf(stat.c_str() + name_end + 2, "%c %d", &s.state, &s.parent);
+    return s;
 }
-
-bool ends_within(pid_t pid, int ms) {
-    for (int64_t until = now_ms() + ms; running(pid); pause_ms(20))
-        if (now_ms() > until) return false;
-    return true;
-}
-
-// Ends what the test started, its own way: the teardown, or the test program killed.
-enum Ending { AT_THE_TEARDOWN, THE_TEST_PROGRAM_KILLED };
 
 } // namespace
 
-TEST_F(E2e, AProcessOutsideItsGroupEndsWithTheTest) {
-    const struct {
-        const char *what;
-        Ending ending;
-    } cases[] = {
-        {"at the teardown", AT_THE_TEARDOWN},
-        {"the test program killed", THE_TEST_PROGRAM_KILLED},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string folder = fresh_folder("processes"), file = folder + "/left";
-        pid_t left = 0;
-        if (c.ending == AT_THE_TEARDOWN) {
-            Process shell;
-            ASSERT_TRUE(run_program(&shell,
-                                    {"sh", "-c",
-                                     "setsid sleep 1000 & echo $! > '" + file + ".new' && mv '" +
-                                         file + ".new' '" + file + "'; exec sleep 1000"},
-                                    folder, ""));
-            left = pid_in(file);
-            ASSERT_GT(left, 0) << "the shell did not say what it left";
-            // Its process group ended, it runs on: only the harness's sweep ends it.
-            kill_program(&shell);
-            ASSERT_TRUE(running(left));
-            stop_everything();
-        } else {
-            Process killed;
-            ASSERT_TRUE(
-                run_program(&killed, {STACKSWAP_KILLED_LEAVING_A_PROCESS, file}, folder, ""));
-            ASSERT_TRUE(wait_exit(&killed, EXIT_DEADLINE_MS));
-            EXPECT_EQ(killed.status, 128 + SIGKILL);
-            left = pid_in(file);
-            ASSERT_GT(left, 0) << "the killed program did not say what it left";
-        }
-        EXPECT_TRUE(ends_within(left, EXIT_DEADLINE_MS))
-            << "process " << left << " still runs " << EXIT_DEADLINE_MS / 1000 << " s on";
-        if (running(left)) kill(left, SIGKILL);
-    }
+TEST_F(E2e, AProcessThatLeftItsGroupEndsWithTheTest) {
+    std::string folder = fresh_folder("processes"), file = folder + "/left";
+    Process shell;
+    ASSERT_TRUE(run_program(&shell,
+                            {"sh", "-c",
+                             "setsid sleep 1000 & echo $! > '" + file + ".new' && mv '" + file +
+                                 ".new' '" + file + "'; exec sleep 1000"},
+                            folder, ""));
+    pid_t left = pid_in(file);
+    ASSERT_GT(left, 0) << "the shell did not say what it left";
+    // The shell's group ended, and the shell with it: the process runs on, taken in by the test
+    // program, so that CTest's kill at the time limit, which ends the test program's tree, reaches
+    // it too.
+    kill_program(&shell);
+    Seen orphan = seen(left);
+    EXPECT_NE(orphan.state, 0) << "it ended with its group";
+    EXPECT_NE(orphan.state, 'Z');
+    EXPECT_EQ(orphan.parent, getpid()) << "taken in by another than the test program";
+
+    stop_everything();
+    Seen after = seen(left);
+    EXPECT_EQ(after.state, 0) << "process " << left << " still there, in state " << after.state;
+    if (after.state != 0 && after.state != 'Z') kill(left, SIGKILL);
 }

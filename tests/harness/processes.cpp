@@ -40,82 +40,68 @@ static std::vector<char *> c_strings(std::vector<std::string> &strings) {
     return result;
 }
 
-// Every process started here carries STARTED_BY=<this process's id> in its environment and hands
-// it on: so the ones that left their process group (a desktop starts some in sessions of their
-// own) are found, and ended, too.
-static const char STARTED_BY[] = "STACKSWAP_STARTED_BY=";
+// A process below this one, running or a zombie waiting to be reaped.
+struct Descendant {
+    pid_t pid;
+    bool zombie;
+};
 
-static std::string started_by(pid_t starter) { return STARTED_BY + std::to_string(starter); }
-
-// The processes whose environment holds tag, this one left out.
-static std::vector<pid_t> processes_tagged(const std::string &tag) {
-    std::vector<pid_t> found;
-    DIR *proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent *entry = readdir(proc)) {
-        pid_t pid = atoi(entry->d_name);
-        if (pid <= 0 || pid == getpid()) continue;
-        std::istringstream environment(read_file("/proc/" + std::to_string(pid) + "/environ"));
-        std::string variable;
-        while (std::getline(environment, variable, '\0'))
-            if (variable == tag) {
-                found.push_back(pid);
-                break;
-            }
+// The processes below this one, from each one's stat line (whose second field, the name, may
+// hold spaces and parentheses).
+static std::vector<Descendant> descendants() {
+    struct Entry {
+        pid_t pid, parent;
+        bool zombie;
+    };
+    std::vector<Entry> entries;
+    if (DIR *proc = opendir("/proc")) {
+        while (dirent *entry = readdir(proc)) {
+            pid_t pid = atoi(entry->d_name);
+            if (pid <= 0) continue;
+            std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+            size_t name_end = stat.rfind(") ");
+            char state = 0;
+            int parent = 0;
+            if (name_end != std::string::npos &&
+                sscanf(stat.c_str() + name_end + 2, "%c %d", &state, &parent) == 2)
+                entries.push_back({pid, parent, state == 'Z'});
+        }
+        closedir(proc);
     }
-    closedir(proc);
+    std::vector<Descendant> found = {{getpid(), false}};
+    for (size_t i = 0; i < found.size(); i++)
+        for (const Entry &entry : entries)
+            if (entry.parent == found[i].pid) found.push_back({entry.pid, entry.zombie});
+    found.erase(found.begin());
     return found;
 }
 
-// SIGKILL to every process that tag marks, until none is left (one may start another meanwhile)
-// or 5 s have gone.
-static void end_tagged(const std::string &tag) {
+// SIGKILL to every process below this one, and each reaped, until none is left (one may start
+// another meanwhile, and a zombie comes to this process once its own parent has gone), 5 s at
+// most.
+static void end_descendants() {
     for (int64_t until = now_ms() + 5000; now_ms() < until; pause_ms(10)) {
-        std::vector<pid_t> left = processes_tagged(tag);
+        std::vector<Descendant> left = descendants();
         if (left.empty()) return;
-        for (pid_t pid : left)
-            kill(pid, SIGKILL);
-    }
-}
-
-// A process of its own that outlives this one by a moment, whatever its end (a crash, or CTest
-// killing it at its time limit, which ends its children but not the processes they left behind):
-// once the pipe it reads is closed, it ends every process that this one's id marks. Started
-// twice removed, so that it is no child of ours, and in a session of its own.
-static void start_janitor() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return;
-    std::string tag = started_by(getpid());
-    pid_t middle = fork();
-    if (middle == 0) {
-        if (fork() != 0) _exit(0);
-        setsid();
-        for (int fd = 0; fd < 1024; fd++)
-            if (fd != fds[0]) close(fd);
-        char byte;
-        while (read(fds[0], &byte, 1) > 0) {
+        for (const Descendant &process : left)
+            if (!process.zombie) kill(process.pid, SIGKILL);
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        end_tagged(tag);
-        _exit(0);
     }
-    close(fds[0]);
-    if (middle > 0) waitpid(middle, nullptr, 0);
-    // fds[1] stays open, unseen by children (close-on-exec, and spawn closes it), to our end.
 }
 
 pid_t spawn(const Spawn &plan) {
-    start_janitor();
+    // A process that leaves its parent (a desktop starts some in sessions of their own and ends
+    // before them) is taken in here rather than by init: so it stays below this process, where
+    // stop_everything finds it, and where CTest's kill at a test's time limit, which ends the
+    // test program's whole tree, reaches it too. Nor does it linger as a zombie where init does
+    // not reap (a container's first process may not).
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Everything the child needs is made before the fork: after it, only system calls, as vfork
     // requires (the harness has no threads and no signal handlers). vfork, because a fork copies
     // the page tables of a test holding hundreds of damaged datafiles: 100 starts of the game took
     // 25 s with fork and 20 s with it.
-    std::vector<std::string> argv = plan.argv, environment;
-    for (const std::string &entry : plan.environment)
-        if (entry.rfind(STARTED_BY, 0) != 0) environment.push_back(entry);
-    environment.push_back(started_by(getpid()));
+    std::vector<std::string> argv = plan.argv, environment = plan.environment;
     std::vector<char *> args = c_strings(argv), envp = c_strings(environment);
     pid_t parent = getpid();
     pid_t pid = vfork();
@@ -190,7 +176,7 @@ void stop_everything() {
     while (!running_servers.empty())
         stop_server_child(running_servers.back());
     // What the programs and servers started and left behind, outside their process groups.
-    end_tagged(started_by(getpid()));
+    end_descendants();
 }
 
 void stop_server_child(pid_t pid) {
