@@ -50,7 +50,8 @@ logs="$work/logs"
 title_test="$top/build/tests/fresh-machine/fresh_machine_title"
 
 # Runs a command in the copy as user (root or player), in a namespace of its own whose every
-# process ends with it. The X server's socket is there for a DISPLAY of this machine.
+# process ends with it, through a login shell with no LANG, as on a minimal Debian, whose locale
+# is then POSIX. The X server's socket is there for a DISPLAY of this machine.
 in_copy() { # user command
     local user="$1" command="$2" home=/home/player
     [ "$user" = root ] && home=/root
@@ -64,9 +65,9 @@ in_copy() { # user command
             mount -o remount,bind,ro "$root/srv/checkout"
             [ -d /tmp/.X11-unix ] && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
             exec chroot "$root" runuser -u "$user" -- env -i HOME="$home" USER="$user" \
-                LOGNAME="$user" LANG=C.UTF-8 DISPLAY="${DISPLAY:-}" \
+                LOGNAME="$user" DISPLAY="${DISPLAY:-}" \
                 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
-                bash -c "cd && $command"' \
+                bash --login -c "cd && $command"' \
         in-copy "$root" "$top" "$archives" "$user" "$home" "$command"
 }
 if [ $mode = in-copy ]; then

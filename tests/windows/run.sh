@@ -93,6 +93,10 @@ unzip -q "dist/stackswap-$version-windows-x64.zip" -d "$scratch"
 # A fresh 64-bit prefix (made by the test, on its own display), no Mono or Gecko installers, no
 # Wine messages, and no sound driver: a player without a sound device gets a silent game.
 export WINEPREFIX="$scratch/prefix" WINEARCH=win64 WINEDEBUG=-all
+# Wine turns a Unix path into a Windows one through the locale's character set: under the POSIX
+# locale (a login shell on a minimal Debian has no LANG) it cannot map the test's folder named in
+# katakana. C.UTF-8 is on every Debian; a player's Windows never sees this.
+export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv="
 export STACKSWAP_WINDOWS_GAME="$scratch/stackswap-$version"
 # The starts and exits with the focus given at many moments, beside the sessions: its own X
