@@ -162,7 +162,13 @@ if [ $mode = all ]; then
     exit 0
 fi
 
-[ -x "$title_test" ] || { echo "fresh machine: $title_test is not built" >&2; exit 1; }
+# Started by ./test.sh before its build has made the title test, which is needed from ./play.sh
+# on: the steps before it need nothing of this tree's build.
+wait_for_title_test() {
+    [ -n "${STACKSWAP_TITLE_TEST_BUILT:-}" ] || return 0
+    echo "== fresh machine: waiting for this tree's build to make the title test"
+    until [ -e "$STACKSWAP_TITLE_TEST_BUILT" ]; do sleep 1; done
+}
 # The title test runs on this machine: it starts the X server and, in it, the command in the copy.
 title_in_copy() { # name within-seconds command
     "$title_test" --gtest_brief=1 "$2" "$top/tests/fresh-machine/run.sh" --in-copy "$3" \
@@ -172,6 +178,9 @@ title_in_copy() { # name within-seconds command
 step "git clone, as player"
 in_copy player "$clone" >"$logs/clone.log" 2>&1 || fail "$logs/clone.log"
 done_step
+
+wait_for_title_test
+[ -x "$title_test" ] || { echo "fresh machine: $title_test is not built" >&2; exit 1; }
 
 step "./play.sh: the title at 1920x1080, then out with status 0"
 title_in_copy play 1500 "cd stackswap && ./play.sh" || fail "$logs/play.log"
