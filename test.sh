@@ -133,12 +133,13 @@ step "formatting: every C++ file as .clang-format has it"
 format_status=0
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || format_status=1
 
-step "the unit tests and stackswap-solid with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Only what runs in this tree: the unit tests, and the solid program for the sanitizer session
 # of the whole-program tests (not among the core ones).
 if [ $quick = 0 ]; then
+    step "the unit tests and stackswap-solid with AddressSanitizer and UndefinedBehaviorSanitizer"
     build_sanitized unit_tests stackswap-solid
 else
+    step "the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
     build_sanitized unit_tests
 fi
 
