@@ -21,7 +21,8 @@ static std::vector<uint32_t> on_screen; // a frame pixel's value in the screen's
 static std::vector<uint8_t> scaled_row; // one row of the frame, widened, in the screen's format
 
 // At a fraction, each screen pixel mixes two neighbouring frame pixels each way, weighted by how
-// much of it each covers. Colours are mixed as 0x00RRGGBB, 8 bits a channel.
+// much of it each covers. Colours are mixed 8 bits a channel, a byte each: in the screen's own
+// order at 24 and 32 bits, as 0x00RRGGBB for 15 and 16.
 constexpr int WHOLE_WEIGHT = 256;
 struct Tap {
     uint16_t from;   // the first frame pixel the screen pixel covers
