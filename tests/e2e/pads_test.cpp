@@ -288,3 +288,28 @@ TEST_F(PadSession, ASecondPadPluggedInMidMatchTakesTheWellWithout) {
     ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 2));
     ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
 }
+
+// The only pad found at /dev/input/js1, js0 being gone (a pad pulled out before the game
+// started): it plays the only well all the same, from the title on.
+TEST_F(PadSession, APadBehindAGapPlaysTheOnlyWell) {
+    std::string pads_folder = fresh_folder("pads");
+    StandInPad gone, pad;
+    gone.path = pads_folder + "/js0";
+    gone.axes = 8;
+    gone.buttons = 11;
+    ASSERT_TRUE(plug_in(&pad, pads_folder + "/js1", 8, 11, XBOX_REST));
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {gone, pad}));
+    ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
+    press_button(pad, 3); // Y leaves the title
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
+    push_axis(pad, 7, -32767); // d-pad up: one player
+    ASSERT_TRUE(wait_for(run, menu_at(1)));
+    press_button(pad, 0); // A
+    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
+    push_axis(pad, 6, 32767, HELD_IN_MATCH, 100);
+    ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the pad", {{LEFT_WELL_X, {3, 5}}}));
+    ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";
+    ASSERT_NO_FATAL_FAILURE(take_offered_names(run, 1));
+    ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
+}
