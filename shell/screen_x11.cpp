@@ -39,6 +39,9 @@ constexpr int ROOM_HEIGHT = 2160; // pixels
 // How long after a change of the window's full-screen state the game judges who made it: the
 // focus that leaves with it comes in the same moment.
 constexpr int STATE_SETTLE_MS = 150;
+// How often the game looks at its window's size itself, should the event of a change have slipped
+// past (the library's thread takes events the moment they come).
+constexpr int SIZE_LOOK_MS = 250;
 
 // A rectangle of the X screen.
 struct Area {
@@ -70,10 +73,12 @@ static Area whole_screen() {
 }
 
 // The monitors the X server knows: RandR's (1.5), else Xinerama's; empty when it knows neither.
-// *primary gets the index of the primary one, -1 when none is.
-static std::vector<Area> monitors(int *primary) {
+// *primary gets the index of the primary one, -1 when none is; *wayland, when given, whether they
+// are a Wayland compositor's outputs, which Xwayland names XWAYLAND0, XWAYLAND1...
+static std::vector<Area> monitors(int *primary, bool *wayland = nullptr) {
     std::vector<Area> found;
     *primary = -1;
+    if (wayland) *wayland = false;
     Display *display = _xwin.display;
     int event_base, error_base, major = 0, minor = 0;
     if (XRRQueryExtension(display, &event_base, &error_base) &&
@@ -83,6 +88,9 @@ static std::vector<Area> monitors(int *primary) {
         for (int i = 0; i < count; i++) {
             found.push_back({list[i].x, list[i].y, list[i].width, list[i].height});
             if (list[i].primary) *primary = i;
+            char *name = wayland ? XGetAtomName(display, list[i].name) : nullptr;
+            if (name && strncmp(name, "XWAYLAND", 8) == 0) *wayland = true;
+            if (name) XFree(name);
         }
         if (list) XRRFreeMonitors(list);
     }
@@ -100,23 +108,32 @@ static std::vector<Area> monitors(int *primary) {
 // The monitor the game is on, and the largest of all, both chosen at the first look.
 static Area game_monitor, largest_monitor;
 static bool monitor_chosen = false;
+static bool on_wayland = false; // the monitors are a Wayland compositor's, which places windows
 
 // The monitor under the pointer, else the primary one, else the first; the whole screen where
-// the server knows no monitors.
+// the server knows no monitors. Under Xwayland, the smallest.
 static void choose_monitor() {
     if (monitor_chosen) return;
     monitor_chosen = true;
     XLOCK();
     int primary;
-    std::vector<Area> all = monitors(&primary);
+    bool wayland;
+    std::vector<Area> all = monitors(&primary, &wayland);
     game_monitor = largest_monitor = whole_screen();
     if (!all.empty()) {
         game_monitor = all[primary >= 0 ? primary : 0];
         Window root, child;
         int x, y, window_x, window_y;
         unsigned buttons;
-        if (XQueryPointer(_xwin.display, root_window(), &root, &child, &x, &y, &window_x, &window_y,
-                          &buttons))
+        on_wayland = wayland;
+        if (wayland) {
+            // A Wayland compositor tells its X server neither where the pointer is nor where it
+            // will put the window: the smallest monitor, so that a window fits whichever it is.
+            for (const Area &monitor : all)
+                if (monitor.width * monitor.height < game_monitor.width * game_monitor.height)
+                    game_monitor = monitor;
+        } else if (XQueryPointer(_xwin.display, root_window(), &root, &child, &x, &y, &window_x,
+                                 &window_y, &buttons))
             for (const Area &monitor : all)
                 if (intersection(monitor, {x, y, 1, 1}).width > 0) {
                     game_monitor = monitor;
@@ -250,10 +267,17 @@ static int64_t clock_ms() {
 // the game's own thread before it sends a frame.
 static std::atomic<uint32_t> given_size{0};      // width << 16 | height; 0 when nothing new
 static std::atomic<bool> screen_changed{false};  // RandR: the screen or its monitors changed
-static std::atomic<bool> focused{false};         // the window has the keyboard
+static std::atomic<bool> focused{false};         // X's focus is in the window
+static std::atomic<int64_t> focus_moved_at{0};   // X's focus or the active window moved then
+static std::atomic<bool> active_changed{false};  // the root's _NET_ACTIVE_WINDOW changed
+static std::atomic<int64_t> input_at{0};         // a key or button reached the window then
 static std::atomic<int64_t> state_changed_at{0}; // _NET_WM_STATE changed then; 0 when judged
 static int randr_event_base = -1;
-static Atom net_wm_state = None;
+static Atom net_wm_state = None, net_active_window = None;
+
+static void note_focus(bool in) {
+    if (focused.exchange(in) != in) focus_moved_at = clock_ms();
+}
 
 // Looks at each event as the library's thread reads it, and leaves it in the queue for the
 // library: Xlib calls this with the display locked, so it only notes.
@@ -268,16 +292,23 @@ static Bool note_event(Display *, XEvent *event, XPointer) {
     case PropertyNotify:
         if (event->xproperty.window == window && event->xproperty.atom == net_wm_state)
             state_changed_at = clock_ms();
+        if (event->xproperty.atom == net_active_window) {
+            active_changed = true;
+            focus_moved_at = clock_ms();
+        }
         break;
+    case KeyPress:
+    case ButtonPress: input_at = clock_ms(); break;
     case FocusIn:
-        if (event->xfocus.window == window && event->xfocus.detail != NotifyPointer) focused = true;
+        if (event->xfocus.window == window && event->xfocus.detail != NotifyPointer)
+            note_focus(true);
         break;
     case FocusOut:
         // A grab (a window manager's switcher) takes the keyboard for a moment only; the focus
         // moving to the picture's own window inside stays the game's.
         if (event->xfocus.window == window && event->xfocus.mode != NotifyGrab &&
             event->xfocus.detail != NotifyInferior && event->xfocus.detail != NotifyPointer)
-            focused = false;
+            note_focus(false);
         break;
     default:
         if (randr_event_base >= 0 && event->type == randr_event_base + RRScreenChangeNotify)
@@ -286,7 +317,10 @@ static Bool note_event(Display *, XEvent *event, XPointer) {
     return False;
 }
 
+// The library's handling begins with an XSync, which reads what the server sent meanwhile, and
+// then takes every event queued: this reads it all first, so that little comes in between unseen.
 static void handle_window_events() {
+    XSync(_xwin.display, False);
     XEvent unused;
     XCheckIfEvent(_xwin.display, &unused, note_event, nullptr);
     _xwin_private_handle_input();
@@ -297,6 +331,14 @@ static bool following = false;           // the picture follows the window's siz
 static Area room;                        // the library's screen: the most of it a window shows
 static bool full_screen_wanted = true;   // the player has not taken full screen away
 static bool full_screen_dropped = false; // the desktop took it away as the focus left
+static int64_t dropped_at = 0;           // when that came
+// Where the window manager names the window it gives the keyboard to (_NET_ACTIVE_WINDOW), the
+// game has the focus when that is its window: sway's X focus comes back to the game at once
+// when a Wayland window takes the keyboard. Elsewhere X's focus says.
+static bool active_named = false;
+static bool active = false;                     // the window manager names the game's window
+static int fitted_width = 0, fitted_height = 0; // the size the picture was placed for
+static int64_t size_looked_at = 0;
 
 // Where no window manager keeps the window over its monitor, a change of the screen's monitors
 // leaves it as it was: it covers again the monitor it overlaps most, else the first.
@@ -318,6 +360,21 @@ static void cover_monitor_again() {
                       unsigned(best.height));
 }
 
+// The window the window manager says has the keyboard; None when it names none.
+static Window active_window() {
+    Window found = None;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(_xwin.display, root_window(), net_active_window, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        found = Window(*reinterpret_cast<const long *>(data));
+    if (data) XFree(data);
+    return found;
+}
+
 // Whether the window manager keeps the window full screen now.
 static bool full_screen_now() {
     std::vector<Atom> state = atoms_of(_xwin.wm_window, net_wm_state);
@@ -325,13 +382,18 @@ static bool full_screen_now() {
 }
 
 // Follows what the desktop did to the window since the last frame: a new size places the picture
-// again; full screen that a desktop dropped when the focus left (sway does) is asked for again
-// when the focus comes back, while full screen that the player took away with the desktop's own
-// key, the game having the focus then and after, stays away.
+// again; full screen that a desktop dropped as the focus left (sway does) is asked for again when
+// the game has the keyboard back, while full screen that the player took away with the desktop's
+// own key, the game keeping the focus, stays away.
 static void follow_the_desktop() {
     if (!following) return;
     XLOCK();
     if (screen_changed.exchange(false) && !window_manager_runs()) cover_monitor_again();
+    if (active_named && active_changed.exchange(false)) {
+        active = active_window() == _xwin.wm_window;
+    }
+    bool has_focus = active_named ? active : focused.load();
+    int64_t moved = focus_moved_at;
     int64_t changed = state_changed_at;
     if (changed && clock_ms() - changed >= STATE_SETTLE_MS &&
         state_changed_at.compare_exchange_strong(changed, 0)) {
@@ -339,20 +401,35 @@ static void follow_the_desktop() {
             full_screen_wanted = true;
             full_screen_dropped = false;
         } else if (full_screen_wanted) {
-            if (focused)
-                full_screen_wanted = false;
-            else
+            // Dropped with the focus: gone, or moving in the same moment.
+            if (!has_focus || std::abs(moved - changed) <= STATE_SETTLE_MS) {
                 full_screen_dropped = true;
+                dropped_at = changed;
+            } else {
+                full_screen_wanted = false;
+            }
         }
     }
-    if (full_screen_dropped && focused) {
+    // Back: the focus came since, or a key or click, which reach only the window that has the
+    // keyboard. sway tells X nothing when the game gets the keyboard back: its X focus came back
+    // to the game the moment it dropped full screen, while the keys went to the other window.
+    if (full_screen_dropped && ((has_focus && moved > dropped_at) || input_at > dropped_at)) {
         full_screen_dropped = false;
         ask_window_manager("_NET_WM_STATE", 1, long(atom("_NET_WM_STATE_FULLSCREEN")), 0, 1, 0);
+    }
+    if (clock_ms() - size_looked_at >= SIZE_LOOK_MS) {
+        size_looked_at = clock_ms();
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(_xwin.display, _xwin.wm_window, &attributes) &&
+            (attributes.width != fitted_width || attributes.height != fitted_height))
+            given_size = uint32_t(attributes.width) << 16 | (uint32_t(attributes.height) & 0xffff);
     }
     uint32_t size = given_size.exchange(0);
     int width = std::min(int(size >> 16), room.width);
     int height = std::min(int(size & 0xffff), room.height);
     if (size) {
+        fitted_width = int(size >> 16);
+        fitted_height = int(size & 0xffff);
         // The picture's window inside the managed one takes its size too.
         XResizeWindow(_xwin.display, _xwin.window, unsigned(width), unsigned(height));
         _xwin.window_width = width;
@@ -419,8 +496,9 @@ bool open_full_screen(int width, int height) {
 
     XLOCK();
     // A window manager may have put the window by a rule of its own (openbox on the first
-    // monitor); asked to move it, it keeps it full screen over the monitor it moves to.
-    if (window_manager_runs())
+    // monitor); asked to move it, it keeps it full screen over the monitor it moves to. A Wayland
+    // compositor chose the monitor itself, X knowing nothing of where the player is.
+    if (!on_wayland && window_manager_runs())
         XMoveResizeWindow(_xwin.display, window, game_monitor.x, game_monitor.y,
                           unsigned(game_monitor.width), unsigned(game_monitor.height));
     if (!fixed) {
@@ -441,7 +519,21 @@ bool open_full_screen(int width, int height) {
         else
             randr_event_base = -1;
         net_wm_state = atom("_NET_WM_STATE");
+        net_active_window = atom("_NET_ACTIVE_WINDOW");
+        std::vector<Atom> supported = atoms_of(root_window(), atom("_NET_SUPPORTED"));
+        active_named =
+            std::find(supported.begin(), supported.end(), net_active_window) != supported.end();
+        if (active_named) {
+            XWindowAttributes attributes;
+            long mask = XGetWindowAttributes(_xwin.display, root_window(), &attributes)
+                            ? attributes.your_event_mask
+                            : 0;
+            XSelectInput(_xwin.display, root_window(), mask | PropertyChangeMask);
+            active = active_window() == window;
+        }
         _xwin_input_handler = handle_window_events;
+        fitted_width = width; // as make_frame places it
+        fitted_height = height;
         following = true;
     }
     // Where the window manager can be told, it is told which monitor: the one of Xinerama's
@@ -484,9 +576,9 @@ bool open_window(int width, int height) {
     XUNLOCK();
     if (set_gfx_mode(GFX_AUTODETECT, width, height, 0, 0) != 0) return false;
     // A window manager places a new window by a rule of its own, perhaps on another monitor; it
-    // moves a window that asks to be moved.
+    // moves a window that asks to be moved. A Wayland compositor's place stays.
     XLOCK();
-    if (window_manager_runs()) XMoveWindow(_xwin.display, _xwin.wm_window, x, y);
+    if (!on_wayland && window_manager_runs()) XMoveWindow(_xwin.display, _xwin.wm_window, x, y);
     XFlush(_xwin.display);
     XUNLOCK();
     return true;

@@ -36,7 +36,12 @@ int wait_for_key() {
     if (before_key_wait) before_key_wait();
     for (int pass = 0;; pass++) {
         if (close_requested) return 0;
-        if (pass % PAD_LOOK_PASSES == 0) pad_presses_to_keys();
+        // The frame again too, unchanged, which takes up a size the desktop gave the window
+        // meanwhile: a screen that waits for a key is then placed again as well.
+        if (pass % PAD_LOOK_PASSES == 0) {
+            pad_presses_to_keys();
+            show_frame();
+        }
         if (keypressed()) return readkey();
         rest(1);
     }
