@@ -597,3 +597,56 @@ void reach_name_entry(GameRun &run) {
     // Three seconds of results, then the dialog.
     ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
 }
+
+Area lit_area(const Image &shot) {
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++)
+            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+long lit_pixels(const Image &shot, const Area &area) {
+    long lit = 0;
+    for (int y = area.y; y < area.y + area.height; y++)
+        for (int x = area.x; x < area.x + area.width; x++)
+            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) lit++;
+    return lit;
+}
+
+bool area_inside(const Area &inner, const Area &outer) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+testing::AssertionResult wait_for_centred_picture(const std::string &display, int width, int height,
+                                                  const std::string &name, Image *shot,
+                                                  int64_t *taken) {
+    int64_t start = now_ms();
+    Area lit = {0, 0, 0, 0};
+    for (int64_t until = start + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(20)) {
+        if (!grab_screen(display, shot) || shot->width != width || shot->height != height) continue;
+        lit = lit_area(*shot);
+        // The match's background reaches the picture's edges, but for a row or two of near black.
+        bool four_by_three = std::abs(lit.width * 3 - lit.height * 4) <= 4 * 4;
+        bool centred = std::abs(lit.x - (width - lit.x - lit.width)) <= 4 &&
+                       std::abs(lit.y - (height - lit.y - lit.height)) <= 4;
+        if (lit.width > 0 && four_by_three && centred) {
+            *taken = now_ms() - start;
+            save_png(test_folder() + "/" + name + ".png", *shot);
+            return testing::AssertionSuccess();
+        }
+    }
+    if (shot->width > 0) save_png(test_folder() + "/" + name + ".png", *shot);
+    return testing::AssertionFailure()
+           << "the " << width << "x" << height << " screen (the last shot " << shot->width << "x"
+           << shot->height << ") shows the picture at " << lit.width << "x" << lit.height << "+"
+           << lit.x << "+" << lit.y;
+}

@@ -255,3 +255,21 @@ void expect_message_then_status_1(GameRun &run);
 // offered. A fatal failure, naming the screen, when one did not come: call it in
 // ASSERT_NO_FATAL_FAILURE.
 void reach_name_entry(GameRun &run);
+
+// A rectangle of the screen.
+struct Area {
+    int x, y, width, height;
+};
+// The smallest rectangle holding every pixel of the shot that is not black; all 0 when none is.
+Area lit_area(const Image &shot);
+// How many pixels of the area are not black.
+long lit_pixels(const Image &shot, const Area &area);
+bool area_inside(const Area &inner, const Area &outer);
+// How soon after a change of the screen's size the picture is to be whole and centred on it.
+constexpr int FOLLOW_DEADLINE_MS = 1000;
+// Waits (SCREEN_DEADLINE_MS at most) until the screen of display is width x height and shows the
+// picture whole (4:3, nothing cut) in its middle, and saves that screenshot as
+// <test_folder>/<name>.png; *shot gets it and *taken how long after the call it came.
+testing::AssertionResult wait_for_centred_picture(const std::string &display, int width, int height,
+                                                  const std::string &name, Image *shot,
+                                                  int64_t *taken);

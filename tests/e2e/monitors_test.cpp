@@ -65,44 +65,11 @@ void xrandr(const std::string &display, const std::vector<std::string> &argument
     ASSERT_EQ(run_command(command, display, 10000, &out), 0) << out;
 }
 
-struct Area {
-    int x, y, width, height;
-};
-
 std::string geometry(const Area &a) {
     // Millimetres as a 96 dpi monitor has them; the game does not read them.
     return std::to_string(a.width) + "/" + std::to_string(a.width * 254 / 960) + "x" +
            std::to_string(a.height) + "/" + std::to_string(a.height * 254 / 960) + "+" +
            std::to_string(a.x) + "+" + std::to_string(a.y);
-}
-
-// The smallest rectangle holding every pixel of the shot that is not black.
-Area lit_box(const Image &shot) {
-    int left = shot.width, top = shot.height, right = -1, bottom = -1;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++)
-            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0) return {0, 0, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
-long lit_pixels(const Image &shot, const Area &a) {
-    long lit = 0;
-    for (int y = a.y; y < a.y + a.height; y++)
-        for (int x = a.x; x < a.x + a.width; x++)
-            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) lit++;
-    return lit;
-}
-
-bool inside(const Area &inner, const Area &outer) {
-    return inner.x >= outer.x && inner.y >= outer.y &&
-           inner.x + inner.width <= outer.x + outer.width &&
-           inner.y + inner.height <= outer.y + outer.height;
 }
 
 struct MonitorsCase {
@@ -168,11 +135,11 @@ TEST_P(TwoMonitors, TheWholePictureIsOnThePointersMonitorAndNoneOnTheOther) {
         // window is where it stays.
         WindowState own = window_state(display, run.window);
         for (int64_t until = now_ms() + SCREEN_DEADLINE_MS;
-             !inside({own.x, own.y, own.width, own.height}, c.game) && now_ms() < until;
+             !area_inside({own.x, own.y, own.width, own.height}, c.game) && now_ms() < until;
              pause_ms(100))
             own = window_state(display, run.window);
         picture = {own.x, own.y, own.width, own.height};
-        ASSERT_TRUE(inside(picture, c.game))
+        ASSERT_TRUE(area_inside(picture, c.game))
             << "the window is at " << own.width << "x" << own.height << "+" << own.x << "+" << own.y
             << ", not on the pointer's monitor " << geometry(c.game);
         // Across the monitor's middle: its frame's title bar is above it.
@@ -193,12 +160,12 @@ TEST_P(TwoMonitors, TheWholePictureIsOnThePointersMonitorAndNoneOnTheOther) {
          lit.width * lit.height <= picture.width * picture.height / 2 && now_ms() < until;
          pause_ms(100)) {
         ASSERT_TRUE(screenshot(display, "title", &shot));
-        lit = lit_box(shot);
+        lit = lit_area(shot);
     }
     EXPECT_GT(lit.width * lit.height, picture.width * picture.height / 2) << "no title shows";
     EXPECT_EQ(lit_pixels(shot, c.other), 0) << "some of the picture is on the other monitor";
     // Around the window its frame shows too.
-    EXPECT_TRUE(inside(lit, full_screen ? picture : c.game))
+    EXPECT_TRUE(area_inside(lit, full_screen ? picture : c.game))
         << "lit " << lit.width << "x" << lit.height << "+" << lit.x << "+" << lit.y
         << " reaches beyond the picture at " << geometry(picture);
 
@@ -213,34 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, TwoMonitors,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "FullScreen" : "Window");
                          });
-
-// How soon after a change of the screen's size the picture is whole and centred on the new one.
-constexpr int FOLLOW_MS = 1000;
-
-// Waits until the screen is width x height and shows the picture whole (4:3, nothing cut) and in
-// its middle; *shot gets the shot that showed it and *taken how long after the start it came.
-testing::AssertionResult picture_centred_on(const std::string &display, int width, int height,
-                                            const std::string &name, Image *shot, int64_t *taken) {
-    int64_t start = now_ms();
-    Area lit = {0, 0, 0, 0};
-    for (int64_t until = start + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(20)) {
-        if (!grab_screen(display, shot) || shot->width != width || shot->height != height) continue;
-        lit = lit_box(*shot);
-        // The match's background reaches the picture's edges, but for a row or two of near black.
-        bool four_by_three = std::abs(lit.width * 3 - lit.height * 4) <= 4 * 4;
-        bool centred = std::abs(lit.x - (width - lit.x - lit.width)) <= 4 &&
-                       std::abs(lit.y - (height - lit.y - lit.height)) <= 4;
-        if (lit.width > 0 && four_by_three && centred) {
-            *taken = now_ms() - start;
-            save_png(test_folder() + "/" + name + ".png", *shot);
-            return testing::AssertionSuccess();
-        }
-    }
-    save_png(test_folder() + "/" + name + ".png", *shot);
-    return testing::AssertionFailure()
-           << "the " << width << "x" << height << " screen shows the picture at " << lit.width
-           << "x" << lit.height << "+" << lit.x << "+" << lit.y;
-}
 
 TEST_F(E2e, ThePictureFollowsTheScreensSizeDuringAMatch) {
     if (geteuid() != 0) GTEST_SKIP() << "Xorg takes a configuration of our own only from root";
@@ -269,9 +208,9 @@ TEST_F(E2e, ThePictureFollowsTheScreensSizeDuringAMatch) {
             xrandr(display, {"--output", "DUMMY0", "--mode", step.mode, "--fb", step.mode}));
         Image shot;
         int64_t taken = 0;
-        ASSERT_TRUE(picture_centred_on(display, step.width, step.height,
-                                       std::string("match-at-") + step.mode, &shot, &taken));
-        EXPECT_LE(taken, FOLLOW_MS) << "the picture took " << taken << " ms to follow";
+        ASSERT_TRUE(wait_for_centred_picture(display, step.width, step.height,
+                                             std::string("match-at-") + step.mode, &shot, &taken));
+        EXPECT_LE(taken, FOLLOW_DEADLINE_MS) << "the picture took " << taken << " ms to follow";
     }
     ASSERT_FALSE(wait_exit(&run.game, 0)) << "the game ended";
     EXPECT_TRUE(leave_match(run)) << "the match did not end on Escape";

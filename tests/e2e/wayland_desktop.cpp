@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,7 +120,8 @@ std::string string_after(const std::string &json, size_t from, const std::string
 
 // The desktop's script with a folder in /tmp for the sockets (a socket's path must fit in 108
 // bytes), until its started.sh says where the desktop is.
-bool start_compositor(WaylandDesktop &desktop, int width, int height, std::string *why) {
+bool start_compositor(WaylandDesktop &desktop, const std::vector<std::string> &size,
+                      std::string *why) {
     char runtime[] = "/tmp/stackswap-wayland-XXXXXX";
     if (!mkdtemp(runtime)) {
         *why = "cannot make a runtime folder";
@@ -127,10 +129,9 @@ bool start_compositor(WaylandDesktop &desktop, int width, int height, std::strin
     }
     desktop.runtime = runtime;
     const std::string &name = desktop.kind->name;
-    if (!run_program(&desktop.server,
-                     {std::string(STACKSWAP_DESKTOPS) + "/" + name + ".sh", std::to_string(width),
-                      std::to_string(height)},
-                     desktop.folder + "/server", "",
+    std::vector<std::string> script = {std::string(STACKSWAP_DESKTOPS) + "/" + name + ".sh"};
+    script.insert(script.end(), size.begin(), size.end());
+    if (!run_program(&desktop.server, script, desktop.folder + "/server", "",
                      {"HOME=" + desktop.runtime, "XDG_RUNTIME_DIR=" + desktop.runtime,
                       "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="})) {
         *why = name + " did not start";
@@ -170,8 +171,9 @@ bool start_helper(const WaylandDesktop &desktop, Helper *helper, const std::stri
     argv.push_back(commands);
     argv.push_back(replies);
     make_folders(desktop.folder + "/" + name);
-    if (!run_program(&helper->process, argv, desktop.folder + "/" + name, "",
-                     wayland_environment(desktop))) {
+    std::vector<std::string> env = wayland_environment(desktop);
+    if (!desktop.area.empty()) env.push_back("STACKSWAP_SCREEN_AREA=" + desktop.area);
+    if (!run_program(&helper->process, argv, desktop.folder + "/" + name, "", env)) {
         *why = program.back() + " did not start";
         return false;
     }
@@ -206,6 +208,11 @@ bool take_picture(WaylandDesktop &desktop, const std::string &path) {
 
 } // namespace
 
+// What the desktop's script takes after its name: the first monitor's size, and the second's
+// size and place.
+static bool start_desktop(WaylandDesktop &desktop, const Desktop &kind,
+                          const std::vector<std::string> &size, std::string *why);
+
 std::string desktop_unavailable(const Desktop &kind) {
     if (geteuid() != 0) return "the tests are not running as root";
     std::vector<std::string> programs = {"Xwayland", "xhost", "xprop"};
@@ -229,10 +236,31 @@ std::vector<std::string> wayland_environment(const WaylandDesktop &desktop) {
 
 bool start_desktop(WaylandDesktop &desktop, const Desktop &kind, int width, int height,
                    std::string *why) {
+    return start_desktop(desktop, kind, {std::to_string(width), std::to_string(height)}, why);
+}
+
+bool start_desktop(WaylandDesktop &desktop, const Desktop &kind, int width, int height,
+                   int second_width, int second_height, int second_x, int second_y,
+                   std::string *why) {
+    return start_desktop(desktop, kind,
+                         {std::to_string(width), std::to_string(height),
+                          std::to_string(second_width), std::to_string(second_height),
+                          std::to_string(second_x), std::to_string(second_y)},
+                         why);
+}
+
+static bool start_desktop(WaylandDesktop &desktop, const Desktop &kind,
+                          const std::vector<std::string> &size, std::string *why) {
     desktop.kind = &kind;
     desktop.folder = fresh_folder(kind.name);
     make_folders(desktop.folder + "/server");
-    if (!start_compositor(desktop, width, height, why) ||
+    if (size.size() == 6) {
+        // Both monitors in one picture: to the right and below of the first as far as each goes.
+        int width = std::max(std::stoi(size[0]), std::stoi(size[4]) + std::stoi(size[2]));
+        int height = std::max(std::stoi(size[1]), std::stoi(size[5]) + std::stoi(size[3]));
+        desktop.area = "0 0 " + std::to_string(width) + " " + std::to_string(height);
+    }
+    if (!start_compositor(desktop, size, why) ||
         !start_helper(desktop, &desktop.keys, "keys", kind.keys, why) ||
         (!kind.pictures.empty() &&
          !start_helper(desktop, &desktop.pictures, "pictures", kind.pictures, why)))
@@ -279,11 +307,17 @@ void stop_desktop(WaylandDesktop &desktop) {
     close_helper(&desktop.pictures);
 }
 
+int swaymsg(const WaylandDesktop &desktop, const std::vector<std::string> &arguments,
+            std::string *out) {
+    std::vector<std::string> command = {"swaymsg", "-s", desktop.ipc};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_command(in_desktop(desktop, command), "", 10000, out);
+}
+
 std::string keyboard_holder(const WaylandDesktop &desktop) {
     if (desktop.kind->focus == SWAY_TREE) {
         std::string tree;
-        run_command(in_desktop(desktop, {"swaymsg", "-s", desktop.ipc, "-t", "get_tree"}), "",
-                    10000, &tree);
+        swaymsg(desktop, {"-t", "get_tree"}, &tree);
         size_t at = tree.find("\"focused\": true");
         return at == std::string::npos ? "" : string_after(tree, at, "name");
     }

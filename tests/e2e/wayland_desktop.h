@@ -59,6 +59,7 @@ struct WaylandDesktop {
     std::string wayland; // WAYLAND_DISPLAY
     std::string bus;     // its D-Bus session, "" none
     std::string ipc;     // sway's IPC socket, "" none
+    std::string area;    // "X Y WIDTH HEIGHT" of two monitors together, for mutter's pictures
     Process server;      // the desktop's script, which becomes the compositor
     Helper keys;
     Helper pictures; // unused when the keys' helper takes the pictures or a command does
@@ -71,12 +72,21 @@ std::string desktop_unavailable(const Desktop &kind);
 // when it did not come up.
 bool start_desktop(WaylandDesktop &desktop, const Desktop &kind, int width, int height,
                    std::string *why);
+// The same with a second monitor of second_width x second_height at (second_x, second_y), where
+// the desktop's script takes one (sway).
+bool start_desktop(WaylandDesktop &desktop, const Desktop &kind, int width, int height,
+                   int second_width, int second_height, int second_x, int second_y,
+                   std::string *why);
 // Ends the routes, closes the pipes and removes the runtime folder: after stop_everything(),
 // which ends the processes.
 void stop_desktop(WaylandDesktop &desktop);
 
 // The environment a Wayland client of the desktop needs, "NAME=value" each.
 std::vector<std::string> wayland_environment(const WaylandDesktop &desktop);
+// sway's command-line client on the desktop's socket, with arguments after it: its status, its
+// output in *out.
+int swaymsg(const WaylandDesktop &desktop, const std::vector<std::string> &arguments,
+            std::string *out = nullptr);
 // The title of the window the compositor gives the keyboard to, as its FocusQuery reads it.
 std::string keyboard_holder(const WaylandDesktop &desktop);
 // Waits (START_DEADLINE_MS at most) until the window of that title has the keyboard; false when

@@ -7,6 +7,7 @@ mutter's virtual keyboard (NotifyKeyboardKeysym), which is how a player's keyboa
 windows: mutter alone decides which window has the focus.
 """
 import ctypes
+import os
 import sys
 import threading
 
@@ -44,16 +45,22 @@ def main():
     session = proxy(bus, BUS_NAME_RD, session_path, BUS_NAME_RD + ".Session")
     session_id = session.get_cached_property("SessionId").unpack()
 
-    # The screen cast belongs to the remote-desktop session and shows the first monitor.
+    # The screen cast belongs to the remote-desktop session and shows the first monitor, or the
+    # area "X Y WIDTH HEIGHT" of STACKSWAP_SCREEN_AREA (every monitor of the desktop, say).
     cast = proxy(bus, BUS_NAME_SC, "/org/gnome/Mutter/ScreenCast", BUS_NAME_SC)
     cast_path = cast.call_sync(
         "CreateSession",
         GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
         0, -1, None).unpack()[0]
     cast_session = proxy(bus, BUS_NAME_SC, cast_path, BUS_NAME_SC + ".Session")
-    stream_path = cast_session.call_sync(
-        "RecordMonitor", GLib.Variant("(sa{sv})", ("", {"cursor-mode": GLib.Variant("u", 0)})),
-        0, -1, None).unpack()[0]
+    no_cursor = {"cursor-mode": GLib.Variant("u", 0)}
+    area = os.environ.get("STACKSWAP_SCREEN_AREA")
+    if area:
+        x, y, width, height = (int(n) for n in area.split())
+        record = ("RecordArea", GLib.Variant("(iiiia{sv})", (x, y, width, height, no_cursor)))
+    else:
+        record = ("RecordMonitor", GLib.Variant("(sa{sv})", ("", no_cursor)))
+    stream_path = cast_session.call_sync(*record, 0, -1, None).unpack()[0]
     stream = proxy(bus, BUS_NAME_SC, stream_path, BUS_NAME_SC + ".Stream")
 
     # The latest frame, kept as it comes. Mutter sends a frame only when the screen changed, so
