@@ -27,14 +27,14 @@ void focus_came_back() { focused = true; }
 
 bool window_has_focus() { return focused; }
 
-// Setting the screen mode sets the library's own pause (SWITCH_PAUSE in a window, SWITCH_AMNESIA
-// over the whole screen), which stops the timer, the sound and every drawing call while the
+// Setting the screen mode sets the library's own pause (SWITCH_PAUSE with its windowed driver,
+// which full screen uses too), which stops the timer, the sound and every drawing call while the
 // window lacks the focus, and lets the game run on at once when it comes back. The game pauses a
-// match itself, as on Linux, and waits for the player; the library runs on in the background.
-// Its full-screen DirectDraw driver keeps no copy of the screen and takes no background mode but
-// SWITCH_BACKAMNESIA: the pause's picture for a player who is back goes to the screen whole
-// (screen_came_back). Setting a mode drops every callback, the screen's among them, so they come
-// after it.
+// match itself, as on Linux, and waits for the player; the library runs on in the background. Its
+// exclusive full-screen driver, where a player's settings ask for it, keeps no copy of the screen
+// and takes no background mode but SWITCH_BACKAMNESIA: the pause's picture for a player who is
+// back goes to the screen whole (screen_came_back). Setting a mode drops every callback, the
+// screen's among them, so they come after it.
 void follow_window_focus() {
     if (set_display_switch_mode(SWITCH_BACKGROUND) != 0)
         set_display_switch_mode(SWITCH_BACKAMNESIA);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "e2e/away.h"
 #include "e2e/harness.h"
 #include "wine_setup.h"
 
@@ -489,6 +490,60 @@ TEST_F(WineDesktop, AWindowSwitchedToComesUpOverTheGameWhosePictureStaysBehindIt
     EXPECT_TRUE(over) << "the window switched to is not shown over the game, at " << at.width << "x"
                       << at.height << "+" << at.x << "+" << at.y;
     EXPECT_GE(agreement_at(shot, at_2x, 320, 60, 8), 0.9) << "the game's picture gone behind it";
+    kill_program(&other);
+}
+
+// Windows of one X client share the bits above the server's resource mask.
+bool same_client(unsigned long a, unsigned long b) {
+    return (a & ~0x1ffffful) == (b & ~0x1ffffful);
+}
+
+// A match whose window another takes the focus from waits, as on Linux: the library's own pause,
+// which stops the game's drawing and goes on with no key, is off. Under openbox on 1920x1080,
+// another window is activated as a task bar does it, then the game's again.
+TEST_F(WineDesktop, AMatchLeftForAnotherWindowWaitsForThePlayer) {
+    std::string why;
+    ASSERT_TRUE(start_x_server(&desktop, &why, "1920x1080x24")) << why;
+    ASSERT_TRUE(start_window_manager(&wm, desktop.display, {"HOME=" + fresh_folder("home")}));
+    // The other window first: a window that opens takes the focus.
+    Process other;
+    ASSERT_TRUE(run_program(&other, {"xmessage", "-geometry", "+0+0", "another window"},
+                            fresh_folder("other"), desktop.display));
+    unsigned long other_window = find_window(desktop.display, "Xmessage", SCREEN_DEADLINE_MS);
+    ASSERT_NE(other_window, 0u);
+    ASSERT_TRUE(wait_until_managed(desktop.display, other_window));
+    ASSERT_NO_FATAL_FAILURE(start_game("away"));
+    Image title, shot;
+    ASSERT_TRUE(reference_picture(TITLE_BMP, &title));
+    ASSERT_TRUE(wait_for_picture(area_scaled(title, 1280, 960), 320, 60, 0.95, &shot))
+        << "no title at 2x within 90 s; " << read_file(game.stderr_path);
+    unsigned long window = find_window(desktop.display, "stackswap.exe", SCREEN_DEADLINE_MS);
+    ASSERT_NE(window, 0u);
+
+    GameRun run; // keys to whatever has the focus
+    run.x = desktop;
+    run.game = game;
+    run.rest_within_ms = 2000; // a program under Wine is never seen resting
+    run.scale = 2;
+    run.left = 320;
+    run.top = 60;
+    ASSERT_TRUE(press_until(run, "space", MENU_SCREEN));
+    ASSERT_TRUE(press_until(run, "1", MATCH_SCREEN, 250));
+
+    auto activate = [&](unsigned long to) {
+        ASSERT_TRUE(activate_window(desktop.display, to));
+        for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(50))
+            if (same_client(focused_window(desktop.display), to)) return;
+        FAIL() << "the window " << to << " did not get the focus";
+    };
+    AwayFigures figures;
+    ASSERT_NO_FATAL_FAILURE(away_and_back(
+        run, [&] { activate(other_window); }, [&] { activate(window); }, &figures));
+    printf("[ wine     ] clock as the player left %d s, after the return and a key %d s, then %d "
+           "s; %.2f %% of a core while away\n",
+           figures.left_at, figures.back_at, figures.later, figures.cpu);
+    EXPECT_TRUE(press_until(run, "Escape", offered_name_screen(1), 250))
+        << "Escape did not end the match after the pause";
     kill_program(&other);
 }
 
