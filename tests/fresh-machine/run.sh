@@ -18,8 +18,9 @@
 # the copy is in memory (on disk for --all, which needs more room than memory should give), and
 # each step sees only what it needs of this machine: /dev, a /proc of its own processes, the X
 # server's socket, the checkout (read-only) and a cache of downloaded packages. That cache is
-# the copy's own, in the cache folder, with this machine's downloaded packages linked in, so a
-# run fetches nothing twice and never waits on this machine's apt. Each step is timed; a failure
+# the run's own, in the cache folder, with the packages of the cache that runs share and of this
+# machine's linked in, so a run fetches nothing twice and never waits on this machine's apt or on
+# another run's. Each step is timed; a failure
 # names the step and the line of its log that explains it. Logs: build/fresh-machine/logs/.
 # Needs root, or sudo.
 set -euo pipefail
@@ -43,7 +44,10 @@ fi
 
 cache="${STACKSWAP_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/stackswap}/fresh-machine"
 tarball="$cache/debian-12-minbase.tar.gz"
-archives="$cache/archives"
+shared_archives="$cache/archives"
+# The run's own package cache, its packages linked to the shared one's: apt in the copy locks
+# the cache's folder, and two runs at once (two checkouts' suites) would fail on each other's lock.
+archives="$cache/archives-of-run-$STACKSWAP_FRESH_MACHINE_RUN"
 work="$top/build/fresh-machine"
 root="$work/root"
 logs="$work/logs"
@@ -75,8 +79,17 @@ if [ $mode = in-copy ]; then
     exit
 fi
 
-mkdir -p "$archives/partial" "$logs"
+mkdir -p "$shared_archives/partial" "$archives/partial" "$logs"
 rm -f "$logs"/*.log
+# What the run fetched goes into the shared cache at its end, however it ends; a run's own cache
+# left by a machine that stopped goes after a day.
+clean_up() {
+    cp --link --no-clobber "$archives"/*.deb "$shared_archives/" 2>/dev/null || true
+    rm -rf "$archives"
+    [ $mode != all ] || rm -rf --one-file-system "$root"
+}
+trap clean_up EXIT
+find "$cache" -maxdepth 1 -name 'archives-of-run-*' -mmin +1440 -exec rm -rf {} + 2>/dev/null || true
 
 step_started=$SECONDS
 step() { step_started=$SECONDS; current="$*"; echo "== fresh machine: $*"; }
@@ -99,6 +112,7 @@ fail() { # log
 }
 
 # Links, not copies, and only where this machine's cache is on the same file system.
+cp --link --no-clobber "$shared_archives"/*.deb "$archives/" 2>/dev/null || true
 cp --link --no-clobber /var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
 
 # ---- the cached root ----
@@ -137,12 +151,9 @@ fi
 step "a fresh copy of the root"
 rm -rf --one-file-system "$root"
 mkdir -p "$root"
-if [ $mode = all ]; then
-    # The mounts are in the steps' own namespaces, never on this folder's files.
-    trap 'rm -rf --one-file-system "$root"' EXIT
-else
-    mount -t tmpfs -o size=8g,mode=0755 fresh-machine "$root"
-fi
+# For --all on disk, removed at the end (clean_up): the mounts are in the steps' own namespaces,
+# never on this folder's files.
+[ $mode = all ] || mount -t tmpfs -o size=8g,mode=0755 fresh-machine "$root"
 tar -C "$root" -xzf "$tarball"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$root/srv/checkout" "$root/tmp/.X11-unix"
