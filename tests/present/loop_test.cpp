@@ -315,29 +315,47 @@ TEST_F(MatchLoop, TheMusicPausesAwayAndGoesOnAfterTheKey) {
     stop_midi();
 }
 
-// A press that ends the pause is no press for the well: a swap key held to go on swaps only once
-// let go and pressed again. Shift is a modifier, which the key buffer never holds.
-TEST_F(MatchLoop, TheKeyThatEndsThePauseDoesNotSwap) {
-    players[0].keys[KEY_ROLE_SWAP] = KEY_RSHIFT;
-    const Cell &under_cursor = players[0].cells[players[0].cursor_row][players[0].cursor_col];
-    focus_left_window();
-    match_pass(&round, clock);
-    focus_came_back();
-    match_pass(&round, clock);
-    apply(SHIFT_HELD);
-    EXPECT_TRUE(match_pass(&round, clock));
-    EXPECT_EQ(round.pause, PLAYING) << "a held shift did not end the pause";
-    clock = 1;
-    match_pass(&round, clock);
-    EXPECT_EQ(under_cursor.state, IDLE) << "the key that ended the pause swapped";
-    key[KEY_RSHIFT] = 0;
-    clock = 2;
-    match_pass(&round, clock);
-    key[KEY_RSHIFT] = 1;
-    clock = 3;
-    match_pass(&round, clock);
-    EXPECT_EQ(under_cursor.state, SWAPPING) << "a fresh press after the pause did not swap";
-    key[KEY_RSHIFT] = 0;
+// A press that ends the pause is no press for the well, nor is a key held through it: a swap key
+// swaps only once let go and pressed again. In a two-player match the left player holds its swap
+// key all along and the right player's ends the pause. Shift is a modifier, which the key buffer
+// never holds.
+TEST_F(MatchLoop, KeysHeldAtTheEndOfThePauseDoNotSwap) {
+    for (uint8_t count : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << int(count) << " players");
+        free_test_players();
+        make_test_players(count, round.back_buffer);
+        round.pause = PLAYING;
+        round.ticks_done = 0;
+        clock = 0;
+        const int swap_keys[2] = {count == 1 ? KEY_RSHIFT : KEY_LSHIFT, KEY_RSHIFT};
+        for (int i = 0; i < count; i++)
+            players[i].keys[KEY_ROLE_SWAP] = uint8_t(swap_keys[i]);
+        auto swapping = [&](int i) {
+            const Player &p = players[i];
+            return p.cells[p.cursor_row][p.cursor_col].state == SWAPPING;
+        };
+        if (count == 2) key[KEY_LSHIFT] = 1;
+        focus_left_window();
+        match_pass(&round, clock);
+        focus_came_back();
+        match_pass(&round, clock);
+        apply(SHIFT_HELD);
+        EXPECT_TRUE(match_pass(&round, clock));
+        EXPECT_EQ(round.pause, PLAYING) << "a held shift did not end the pause";
+        clock = 1;
+        match_pass(&round, clock);
+        for (int i = 0; i < count; i++)
+            EXPECT_FALSE(swapping(i)) << "player " << i + 1 << " swapped with a key held";
+        key[KEY_LSHIFT] = key[KEY_RSHIFT] = 0;
+        clock = 2;
+        match_pass(&round, clock);
+        key[KEY_LSHIFT] = key[KEY_RSHIFT] = 1;
+        clock = 3;
+        match_pass(&round, clock);
+        for (int i = 0; i < count; i++)
+            EXPECT_TRUE(swapping(i)) << "a fresh press of player " << i + 1 << " did not swap";
+        key[KEY_LSHIFT] = key[KEY_RSHIFT] = 0;
+    }
 }
 
 // Escape once the player is back ends the match at the tick it stood at, as in play; the loop
