@@ -5,7 +5,7 @@
 
 #include "input.h"
 #include "pads.h"
-#include "startup.h"
+#include "settings.h"
 #include "system.h"
 
 constexpr int PAD_AXES = MAX_JOYSTICK_STICKS * MAX_JOYSTICK_AXIS; // most axes the library keeps

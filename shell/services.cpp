@@ -1,15 +1,10 @@
 // Services every screen shares: key waits (which the pads drive too), the first press of a player
-// back at the window, sounds and the one way of giving up.
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
+// back at the window and sounds (the one way of giving up: fatal_error.cpp).
 #include "focus.h"
 #include "pads.h"
 #include "shell.h"
 
 std::atomic<bool> close_requested{false};
-const char *(*before_fatal_exit)() = nullptr;
 void (*sound_hook)(AssetEntry, int, int) = nullptr;
 void (*before_key_wait)() = nullptr;
 
@@ -94,19 +89,4 @@ int fresh_press() {
 void rest_unless_closed(int ms) {
     for (int slept = 0; slept < ms && !close_requested; slept += 10)
         rest(ms - slept < 10 ? ms - slept : 10);
-}
-
-void fatal_error(const char *what) {
-    std::string message = what;
-    if (const char *(*hook)() = before_fatal_exit) {
-        // Cleared first: a fatal error inside the hook must not run it again.
-        before_fatal_exit = nullptr;
-        if (const char *failure = hook()) message += std::string("\n") + failure;
-    }
-    fprintf(stderr, "%s\n", message.c_str());
-    fflush(stderr);
-    // The message box would hide behind a graphics window; leave the mode first.
-    if (gfx_driver) set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
-    allegro_message("%s\n", message.c_str());
-    exit(1);
 }

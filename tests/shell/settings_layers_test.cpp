@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/settings.h"
 #include "shell/shell.h"
-#include "shell/startup.h"
 #include "shell/system.h"
 #include "support/test_allegro.h"
 
