@@ -183,7 +183,7 @@ static std::vector<Tap> area_taps(int from_size, int to_size) {
     return taps;
 }
 
-// At 640x480 and the frame's depth the screen is the frame, as before; anywhere else the frame is
+// At 640x480 and the frame's depth the screen is the frame itself; anywhere else the frame is
 // a bitmap of its own at 16 bits, whatever the screen's depth, so that pictures and colours made
 // from then on are 16-bit too.
 void make_frame() {

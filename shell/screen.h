@@ -20,10 +20,11 @@ struct Placement {
 // frame does not fit below 640x480 (a fraction below 1 would mix more pixels than the filter does).
 Placement place_frame(int width, int height, bool whole_numbers_only);
 
-// Sets up the screen and the frame: full screen at the desktop's own size and colour depth, or,
-// when the library's settings choose a windowed driver, a window of the picture's size as
-// place_frame puts it in the desktop's room for one. When neither can be had, 640x480 in 16-bit
-// colour, then 15-bit, as the game always asked; without that the program ends with its message.
+// Sets up the screen and the frame: full screen over the game's monitor at its size and the
+// desktop's colour depth, or, when the library's settings choose a windowed driver, a window of
+// the picture's size as place_frame puts it in the room window_room gives on the monitor's share
+// of the work area. When neither can be had, 640x480 in 16-bit colour, then 15-bit; without that
+// the program ends with its message.
 void open_screen();
 // The frame for the screen the library has open, and where it sits there; open_screen calls it
 // once the mode is set (tests, on a screen in memory). A frame made before is freed.
@@ -36,5 +37,5 @@ void fit_frame(int width, int height);
 // it showed: the next show_frame copies the whole frame.
 void screen_came_back();
 
-// What differs by system (full screen, the window's room, writing rows straight to the screen,
-// sending them) is in system.h.
+// What differs by system (full screen, the window's room on the work area, writing rows straight to
+// the screen, sending them) is in system.h.
