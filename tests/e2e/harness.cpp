@@ -2,6 +2,7 @@
 // pictures and texts drawn from blocks.dat, and the saved table.
 #include "harness.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -363,6 +364,54 @@ static testing::AssertionResult wait_for_property(const std::string &display,
            << what << " within " << SCREEN_DEADLINE_MS / 1000 << " s; xprop said: " << said;
 }
 
+std::string dummy_xorg_config(int video_ram, const std::vector<std::string> &modelines,
+                              const std::string &virtual_size) {
+    std::string lines, modes;
+    for (const std::string &modeline : modelines) {
+        lines += "    Modeline " + modeline + "\n";
+        modes += " " + modeline.substr(0, modeline.find('"', 1) + 1);
+    }
+    return "Section \"ServerFlags\"\n"
+           "    Option \"AutoAddDevices\" \"false\"\n"
+           "EndSection\n"
+           "Section \"Device\"\n"
+           "    Identifier \"card\"\n"
+           "    Driver \"dummy\"\n"
+           "    VideoRam " +
+           std::to_string(video_ram) +
+           "\n"
+           "EndSection\n"
+           "Section \"Monitor\"\n"
+           "    Identifier \"monitor\"\n"
+           "    HorizSync 5.0-1000.0\n"
+           "    VertRefresh 5.0-200.0\n" +
+           lines +
+           "EndSection\n"
+           "Section \"Screen\"\n"
+           "    Identifier \"screen\"\n"
+           "    Device \"card\"\n"
+           "    Monitor \"monitor\"\n"
+           "    DefaultDepth 24\n"
+           "    SubSection \"Display\"\n"
+           "        Depth 24\n"
+           "        Modes" +
+           modes +
+           "\n"
+           "        Virtual " +
+           virtual_size +
+           "\n"
+           "    EndSubSection\n"
+           "EndSection\n";
+}
+
+void start_dummy_xorg(XServer *x, const std::string &config) {
+    std::string path = test_folder() + "/xorg.conf";
+    make_folders(test_folder());
+    ASSERT_TRUE(write_file(path, config));
+    std::string why;
+    ASSERT_TRUE(start_xorg_server(x, &why, path, test_folder() + "/Xorg.log")) << why;
+}
+
 testing::AssertionResult start_window_manager(Process *wm, const std::string &display,
                                               const std::vector<std::string> &env) {
     // openbox runs its start-up command once it runs, not when it names itself.
@@ -532,6 +581,13 @@ void read_saved_table(const std::string &folder, std::vector<TableRow> *rows) {
         rows->push_back({lines[i], lines[i + 1]});
 }
 
+void expect_top_names(const std::string &folder, const std::vector<std::string> &names) {
+    std::vector<TableRow> rows;
+    ASSERT_NO_FATAL_FAILURE(read_saved_table(folder, &rows));
+    for (size_t i = 0; i < names.size() && i < rows.size(); i++)
+        EXPECT_EQ(rows[i].name, names[i]) << "row " << i + 1;
+}
+
 ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bool count_outside) {
     ScaledPicture s;
     s.picture.width = 640;
@@ -573,6 +629,12 @@ void leave_and_expect_status_0(GameRun &run) {
     EXPECT_EQ(run.game.status, 0);
 }
 
+void end_by_sigterm(GameRun &run) {
+    kill(run.game.pid, SIGTERM);
+    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
+    EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
+}
+
 void expect_message_then_status_1(const std::string &display, Process *game) {
     if (!display.empty()) {
         // The library's message box waits for its button; Return presses it.
@@ -599,17 +661,8 @@ void reach_name_entry(GameRun &run) {
 }
 
 Area lit_area(const Image &shot) {
-    int left = shot.width, top = shot.height, right = -1, bottom = -1;
-    for (int y = 0; y < shot.height; y++)
-        for (int x = 0; x < shot.width; x++)
-            if (!near(pixel(shot, x, y), {0, 0, 0}, 0)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    if (right < 0) return {0, 0, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
+    LitBounds lit = lit_bounds(shot);
+    return {lit.left, lit.top, lit.width, lit.height};
 }
 
 long lit_pixels(const Image &shot, const Area &area) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,17 @@ testing::AssertionResult wait_for_one_of(GameRun &run, const std::vector<Screen>
 testing::AssertionResult press_for(GameRun &run, const std::string &key, const Screen &next,
                                    Image *shot = nullptr, int timeout_ms = SCREEN_DEADLINE_MS);
 
+// An Xorg configuration on the dummy driver with one 24-bit screen: video_ram KiB of video
+// memory, the modelines (each "\"NAME\"" and its timings), their modes offered in that order, and
+// a virtual screen of virtual_size ("WIDTH HEIGHT"). It adds no input devices of its own, so the
+// keyboard is the server's core one, which setxkbmap and XTEST reach.
+std::string dummy_xorg_config(int video_ram, const std::vector<std::string> &modelines,
+                              const std::string &virtual_size);
+// Starts Xorg on x with the configuration config, its file and its log in the running test's
+// folder (as root only); a fatal failure when it does not start: call it in
+// ASSERT_NO_FATAL_FAILURE.
+void start_dummy_xorg(XServer *x, const std::string &config);
+
 // Starts openbox on display with env, and waits until it runs: until then it takes in a window
 // that maps without giving it the focus, even once it has named itself on the root window.
 testing::AssertionResult start_window_manager(Process *wm, const std::string &display,
@@ -230,6 +242,9 @@ struct TableRow {
 // The table saved in folder/scores. A fatal failure unless the file holds exactly ten rows:
 // call it in ASSERT_NO_FATAL_FAILURE.
 void read_saved_table(const std::string &folder, std::vector<TableRow> *rows);
+// The table saved in folder/scores begins with names, top first; a fatal failure when it cannot be
+// read.
+void expect_top_names(const std::string &folder, const std::vector<std::string> &names);
 
 // The picture in a screenshot of a screen larger than 640x480, at (left, top) with scale x scale
 // screen pixels to a pixel of the game: each block's top-left pixel, the blocks of more than one
@@ -245,6 +260,16 @@ ScaledPicture shrink_picture(const Image &shot, int scale, int left, int top, bo
 // the closing title, each once its screen shows; the program must then end by itself with
 // status 0 (within 30 s: it saves the table, and a busy machine slows that).
 void leave_and_expect_status_0(GameRun &run);
+// Ends the game as the system asks a program to end (SIGTERM), and waits for its status 0; a
+// fatal failure when it does not end.
+void end_by_sigterm(GameRun &run);
+// The name of a test whose parameter is a case with a name and whether the game runs full screen:
+// the case's name, then "FullScreen" or "Window".
+template <typename Case>
+std::string case_and_screen_name(const testing::TestParamInfo<std::tuple<Case, bool>> &info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) ? "FullScreen" : "Window");
+}
 
 // The game gives up: its message box shows on display, is dismissed, and the program ends with
 // status 1. With no display (empty) there is no box to dismiss.

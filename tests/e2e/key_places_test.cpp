@@ -9,34 +9,9 @@
 namespace {
 
 // Xorg with the dummy driver and a 640x480 screen, where full screen is the game's picture
-// itself; no input devices of its own, so the keyboard is the server's core one, which setxkbmap
-// and XTEST reach.
-const char XORG_CONFIG[] = R"(Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-EndSection
-Section "Device"
-    Identifier "card"
-    Driver "dummy"
-    VideoRam 16384
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "card"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "640x480"
-        Virtual 640 480
-    EndSubSection
-EndSection
-)";
+// itself; the keyboard is the server's core one.
+const std::string XORG_CONFIG = dummy_xorg_config(
+    16384, {R"("640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync)"}, "640 480");
 
 struct LayoutCase {
     const char *name;
@@ -70,15 +45,6 @@ const Move MOVES[] = {
 // Milliseconds a key is held in a match: a game that falls behind catches up on its ticks in one
 // go and sees only the keys' last state, so a press must outlast such a stall.
 constexpr int HELD_IN_MATCH = 250;
-
-// Starts Xorg with the dummy driver for the running test; a fatal failure when it cannot.
-void start_xorg(GameRun &run) {
-    std::string config = test_folder() + "/xorg.conf";
-    make_folders(test_folder());
-    ASSERT_TRUE(write_file(config, XORG_CONFIG));
-    std::string why;
-    ASSERT_TRUE(start_xorg_server(&run.x, &why, config, test_folder() + "/Xorg.log")) << why;
-}
 
 void set_layout(const GameRun &run, const std::vector<std::string> &arguments) {
     std::vector<std::string> argv = {"setxkbmap"};
@@ -154,7 +120,7 @@ struct KeyPlaces : testing::TestWithParam<LayoutCase> {
 TEST_P(KeyPlaces, TheLeftWellPlaysByPlaceAndANameIsTypedAsTheLayoutTypesIt) {
     const LayoutCase &layout = GetParam();
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_xorg(run));
+    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x, XORG_CONFIG));
     ASSERT_NO_FATAL_FAILURE(set_layout(run, layout.setxkbmap));
     // The layout is in place: exactly the letters it moves are on other keys.
     for (const Move &move : MOVES)
@@ -197,7 +163,7 @@ struct KeyPlacesChanged : E2e {
 // The player changes the layout during a match, then a key of no letter is made to type one.
 TEST_F(KeyPlacesChanged, ALayoutChangedDuringAMatchKeepsThePlaces) {
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_xorg(run));
+    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x, XORG_CONFIG));
     ASSERT_NO_FATAL_FAILURE(set_layout(run, {"us"}));
     ASSERT_NO_FATAL_FAILURE(start_game(run));
     ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));

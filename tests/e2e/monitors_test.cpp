@@ -2,7 +2,6 @@
 // monitor the game starts on (the one under the pointer), the whole picture there and none of it
 // on the other; and a bare X screen whose size changes during a match, the picture following it.
 // Xorg with the dummy driver: Xvfb takes RandR's monitors (xrandr --setmonitor) and lists none.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,45 +17,14 @@ namespace {
 // One output, DUMMY0, at 1920x1080 (or 1366x768), or as large as two monitors together: the
 // server keeps the pointer where an output shows. The monitors are laid over it with xrandr
 // --setmonitor.
-const char DUMMY_CONFIG[] = R"(Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-EndSection
-Section "Device"
-    Identifier "card"
-    Driver "dummy"
-    VideoRam 65536
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
-    Modeline "1366x768" 85.50 1366 1436 1579 1792 768 771 774 798 +hsync +vsync
-    Modeline "3840x1080" 297.00 3840 4016 4104 4400 1080 1084 1089 1125 +hsync +vsync
-    Modeline "4480x1440" 297.00 4480 4800 5280 6080 1440 1443 1453 1500 +hsync +vsync
-    Modeline "1920x2160" 297.00 1920 2008 2052 2200 2160 2168 2178 2250 +hsync +vsync
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "card"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "1920x1080" "1366x768" "3840x1080" "4480x1440" "1920x2160"
-        Virtual 4480 2160
-    EndSubSection
-EndSection
-)";
-
-// A test's own Xorg on the dummy driver; a fatal failure when it does not start.
-void start_dummy_xorg(XServer *x) {
-    std::string config = test_folder() + "/dummy.conf";
-    make_folders(test_folder());
-    ASSERT_TRUE(write_file(config, DUMMY_CONFIG));
-    std::string why;
-    ASSERT_TRUE(start_xorg_server(x, &why, config, test_folder() + "/Xorg.log")) << why;
-}
+const std::string DUMMY_CONFIG = dummy_xorg_config(
+    65536,
+    {R"("1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync)",
+     R"("1366x768" 85.50 1366 1436 1579 1792 768 771 774 798 +hsync +vsync)",
+     R"("3840x1080" 297.00 3840 4016 4104 4400 1080 1084 1089 1125 +hsync +vsync)",
+     R"("4480x1440" 297.00 4480 4800 5280 6080 1440 1443 1453 1500 +hsync +vsync)",
+     R"("1920x2160" 297.00 1920 2008 2052 2200 2160 2168 2178 2250 +hsync +vsync)"},
+    "4480 2160");
 
 void xrandr(const std::string &display, const std::vector<std::string> &arguments) {
     std::vector<std::string> command = {"xrandr"};
@@ -95,7 +63,7 @@ TEST_P(TwoMonitors, TheWholePictureIsOnThePointersMonitorAndNoneOnTheOther) {
     const MonitorsCase &c = std::get<0>(GetParam());
     bool full_screen = std::get<1>(GetParam());
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x));
+    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x, DUMMY_CONFIG));
     const std::string &display = run.x.display;
     std::string size = std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height);
     ASSERT_NO_FATAL_FAILURE(xrandr(display, {"--output", "DUMMY0", "--mode", size}));
@@ -169,22 +137,17 @@ TEST_P(TwoMonitors, TheWholePictureIsOnThePointersMonitorAndNoneOnTheOther) {
         << "lit " << lit.width << "x" << lit.height << "+" << lit.x << "+" << lit.y
         << " reaches beyond the picture at " << geometry(picture);
 
-    kill(run.game.pid, SIGTERM);
-    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
-    EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(run));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TwoMonitors,
                          testing::Combine(testing::ValuesIn(MONITOR_CASES), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<MonitorsCase, bool>> &info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "FullScreen" : "Window");
-                         });
+                         case_and_screen_name<MonitorsCase>);
 
 TEST_F(E2e, ThePictureFollowsTheScreensSizeDuringAMatch) {
     if (geteuid() != 0) GTEST_SKIP() << "Xorg takes a configuration of our own only from root";
     GameRun run;
-    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x));
+    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&run.x, DUMMY_CONFIG));
     const std::string &display = run.x.display;
     std::string home = fresh_folder("home");
     ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"), display,

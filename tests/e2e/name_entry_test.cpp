@@ -24,9 +24,7 @@ TEST_F(E2e, ANameTypedAt60MsAKeyArrivesWhole) {
     ASSERT_TRUE(press_for(run, "Return", TABLE_SCREEN));
     leave_and_expect_status_0(run);
 
-    std::vector<TableRow> rows;
-    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
-    EXPECT_EQ(rows[0].name, "Quick Typist");
+    expect_top_names(run.folder, {"Quick Typist"});
 }
 
 // The two programs in one folder, as the launchers run them: both start on the same table, each

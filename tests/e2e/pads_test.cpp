@@ -104,10 +104,7 @@ TEST_F(PadSession, TwoPadsPlayAWholeSessionWithoutAKey) {
         << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0);
 
-    std::vector<TableRow> rows;
-    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
-    EXPECT_EQ(rows[0].name, "Player 2");
-    EXPECT_EQ(rows[1].name, "Player 1");
+    expect_top_names(run.folder, {"Player 2", "Player 1"});
 }
 
 // A simple pad of 2 axes and 4 buttons: directions on the axes, A to choose and take the name,
@@ -148,9 +145,7 @@ TEST_F(PadSession, ASmallPadPlaysAOnePlayerMatch) {
     ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS))
         << "still running " << EXIT_DEADLINE_MS / 1000 << " s after the closing title";
     EXPECT_EQ(run.game.status, 0);
-    std::vector<TableRow> rows;
-    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
-    EXPECT_EQ(rows[0].name, "Player 1");
+    expect_top_names(run.folder, {"Player 1"});
 }
 
 // Pad 1 pulled out in a two-player match: the match goes on, the left well answers its keys,
@@ -204,6 +199,17 @@ testing::AssertionResult wait_for_another_frame(const GameRun &run, const Image 
     }
 }
 
+// From the title to a one-player match on a pad laid out as an Xbox pad: Y leaves the title, the
+// d-pad up takes one player, A starts it. A fatal failure when a screen does not come.
+void start_one_player_match(GameRun &run, const StandInPad &pad) {
+    press_button(pad, 3); // Y leaves the title
+    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
+    push_axis(pad, 7, -32767); // d-pad up: one player
+    ASSERT_TRUE(wait_for(run, menu_at(1)));
+    press_button(pad, 0); // A
+    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
+}
+
 // Most milliseconds from a pad's device appearing to the game reading it: it looks once a second.
 constexpr int FOUND_WITHIN_MS = 2000;
 
@@ -225,12 +231,7 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
         << "the pad plugged in at the title was not read within " << SCREEN_DEADLINE_MS / 1000
         << " s";
     EXPECT_LE(took, FOUND_WITHIN_MS) << "found at the title";
-    press_button(pad, 3); // Y leaves the title
-    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
-    push_axis(pad, 7, -32767); // d-pad up: one player
-    ASSERT_TRUE(wait_for(run, menu_at(1)));
-    press_button(pad, 0); // A
-    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(start_one_player_match(run, pad));
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "match starts", {{LEFT_WELL_X, {2, 5}}}));
     push_axis(pad, 6, 32767, HELD_IN_MATCH, 100);
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the new pad", {{LEFT_WELL_X, {3, 5}}}));
@@ -252,9 +253,7 @@ TEST_F(PadSession, APadPluggedInLaterPlays) {
     ASSERT_TRUE(wait_for(run, offered_name_screen(1)));
     press_button(pad, 0); // A
     ASSERT_NO_FATAL_FAILURE(leave_and_expect_status_0(run));
-    std::vector<TableRow> rows;
-    ASSERT_NO_FATAL_FAILURE(read_saved_table(run.folder, &rows));
-    EXPECT_EQ(rows[0].name, "Player 1");
+    expect_top_names(run.folder, {"Player 1"});
 }
 
 // In a two-player match played by one pad and the keys, a second pad plugged in takes the right
@@ -301,12 +300,7 @@ TEST_F(PadSession, APadBehindAGapPlaysTheOnlyWell) {
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(start_with_pads(run, {gone, pad}));
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN));
-    press_button(pad, 3); // Y leaves the title
-    ASSERT_TRUE(wait_for(run, MENU_SCREEN));
-    push_axis(pad, 7, -32767); // d-pad up: one player
-    ASSERT_TRUE(wait_for(run, menu_at(1)));
-    press_button(pad, 0); // A
-    ASSERT_TRUE(wait_for(run, MATCH_SCREEN));
+    ASSERT_NO_FATAL_FAILURE(start_one_player_match(run, pad));
     push_axis(pad, 6, 32767, HELD_IN_MATCH, 100);
     ASSERT_NO_FATAL_FAILURE(expect_cursors(run, "the pad", {{LEFT_WELL_X, {3, 5}}}));
     ASSERT_TRUE(leave_match(run)) << "the match did not end on Escape";

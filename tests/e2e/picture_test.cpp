@@ -197,29 +197,38 @@ INSTANTIATE_TEST_SUITE_P(Screens, FilledScreen, testing::ValuesIn(FILLED_CASES),
                              return std::string(info.param.name);
                          });
 
-// openbox manages a 1920x1080 screen; the player's settings ask for the library's windowed driver.
-TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
-    Image reference;
-    ASSERT_NO_FATAL_FAILURE(reference_menu(&reference));
-
+// The game in a window under openbox on an Xvfb screen, the player's settings asking for the
+// library's windowed driver; and the menu as blocks.dat draws it.
+struct ManagedWindow : E2e {
     GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_x_server(&run.x, &why, "1920x1080x24")) << why;
-    std::string home = fresh_folder("home");
-    ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
-    std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
     Process wm;
-    ASSERT_TRUE(start_window_manager(&wm, run.x.display, desktop));
+    WindowState own; // the window's place and size once openbox has taken it in
+    Image reference;
 
-    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
-                            run.x.display, desktop));
-    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
-    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
-    ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
-    WindowState own = window_state(run.x.display, run.window);
-    EXPECT_EQ(own.width, 1280);
-    EXPECT_EQ(own.height, 960);
+    // On a screen of screen ("WIDTHxHEIGHTxDEPTH"), where the window must be width x height. A
+    // fatal failure when it does not start.
+    void start(const std::string &screen, int width, int height) {
+        ASSERT_NO_FATAL_FAILURE(reference_menu(&reference));
+        std::string why;
+        ASSERT_TRUE(start_x_server(&run.x, &why, screen)) << why;
+        std::string home = fresh_folder("home");
+        ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
+        std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
+        ASSERT_TRUE(start_window_manager(&wm, run.x.display, desktop));
+        ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
+                                run.x.display, desktop));
+        run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
+        ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
+        ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
+        own = window_state(run.x.display, run.window);
+        EXPECT_EQ(own.width, width);
+        EXPECT_EQ(own.height, height);
+    }
+};
 
+// openbox manages a 1920x1080 screen.
+TEST_F(ManagedWindow, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
+    ASSERT_NO_FATAL_FAILURE(start("1920x1080x24", 1280, 960));
     run.scale = 2;
     run.left = own.x;
     run.top = own.y;
@@ -229,29 +238,10 @@ TEST_F(E2e, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
 }
 
 // openbox manages a 1366x768 screen, whose room for a window (1366x736 below the title bar) no
-// whole multiple fills: the window fills its height with the filtered picture.
-TEST_F(E2e, AWindowWhereNoWholeMultipleFillsTheRoomFillsItsHeightThroughTheFilter) {
-    Image reference;
-    ASSERT_NO_FATAL_FAILURE(reference_menu(&reference));
-
-    GameRun run;
-    std::string why;
-    ASSERT_TRUE(start_x_server(&run.x, &why, "1366x768x24")) << why;
-    std::string home = fresh_folder("home");
-    ASSERT_TRUE(write_file(home + "/.allegrorc", "[graphics]\ngfx_card = XWIN\n"));
-    std::vector<std::string> desktop = {"HOME=" + home, "ALLEGRO="};
-    Process wm;
-    ASSERT_TRUE(start_window_manager(&wm, run.x.display, desktop));
-
-    ASSERT_TRUE(run_program(&run.game, build_dir() + "/stackswap", game_folder("run"),
-                            run.x.display, desktop));
-    run.window = find_window(run.x.display, GAME_CLASS, SCREEN_DEADLINE_MS);
-    ASSERT_NE(run.window, 0u) << read_file(run.game.stderr_path);
-    ASSERT_TRUE(wait_until_managed(run.x.display, run.window));
-    WindowState own = window_state(run.x.display, run.window);
-    EXPECT_EQ(own.width, 981); // 736 * 4 / 3, to the nearest pixel
-    EXPECT_EQ(own.height, 736);
-
+// whole multiple fills: the window fills its height with the filtered picture, 981 = 736 * 4 / 3
+// to the nearest pixel wide.
+TEST_F(ManagedWindow, AWindowWhereNoWholeMultipleFillsTheRoomFillsItsHeightThroughTheFilter) {
+    ASSERT_NO_FATAL_FAILURE(start("1366x768x24", 981, 736));
     Image shot;
     ASSERT_NO_FATAL_FAILURE(
         expect_filtered_menu(run, reference, own.x, own.y, own.width, own.height, &shot));
@@ -259,33 +249,11 @@ TEST_F(E2e, AWindowWhereNoWholeMultipleFillsTheRoomFillsItsHeightThroughTheFilte
 
 // Xorg with the dummy driver: a 1920x1080 screen whose mode list also has 640x480, and the
 // XFree86-VidMode extension a real desktop offers.
-const char DUMMY_CONFIG[] = R"(Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-EndSection
-Section "Device"
-    Identifier "card"
-    Driver "dummy"
-    VideoRam 32768
-EndSection
-Section "Monitor"
-    Identifier "monitor"
-    HorizSync 5.0-1000.0
-    VertRefresh 5.0-200.0
-    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
-    Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "card"
-    Monitor "monitor"
-    DefaultDepth 24
-    SubSection "Display"
-        Depth 24
-        Modes "1920x1080" "640x480"
-        Virtual 1920 1080
-    EndSubSection
-EndSection
-)";
+const std::string DUMMY_CONFIG = dummy_xorg_config(
+    32768,
+    {R"("1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync)",
+     R"("640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync)"},
+    "1920 1080");
 
 // The mode VidMode says the screen is in. Read with nothing else: on the dummy driver an xrandr
 // query sets VidMode's mode back, which would hide a switch.
@@ -311,12 +279,8 @@ void start_full_screen(GameRun &run, const XServer &x, const std::string &name) 
 
 TEST_F(E2e, ARealXServersModeNeverChangesNotEvenWhenTheGameIsKilledInAMatch) {
     if (geteuid() != 0) GTEST_SKIP() << "Xorg takes a configuration of our own only from root";
-    std::string config = test_folder() + "/dummy.conf";
-    make_folders(test_folder());
-    ASSERT_TRUE(write_file(config, DUMMY_CONFIG));
     XServer x;
-    std::string why;
-    ASSERT_TRUE(start_xorg_server(&x, &why, config, test_folder() + "/Xorg.log")) << why;
+    ASSERT_NO_FATAL_FAILURE(start_dummy_xorg(&x, DUMMY_CONFIG));
     std::string before = video_mode(x.display);
     ASSERT_NE(before.find("\"1920x1080\""), std::string::npos) << before;
 

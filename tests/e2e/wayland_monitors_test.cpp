@@ -2,8 +2,6 @@
 // and the window each whole on one monitor and centred there, none of it on the other; and on
 // sway an output's mode changed during a match, the picture following it, and full screen, which
 // sway drops when the focus leaves, back with the focus.
-#include <signal.h>
-
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -173,17 +171,12 @@ TEST_P(TwoMonitors, TheWholePictureIsOnOneAndCentredThere) {
             << "the picture is not sharp";
     }
 
-    kill(run.game.pid, SIGTERM);
-    ASSERT_TRUE(wait_exit(&run.game, EXIT_DEADLINE_MS));
-    EXPECT_EQ(run.game.status, 0) << read_file(run.game.stderr_path);
+    ASSERT_NO_FATAL_FAILURE(end_by_sigterm(run));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TwoMonitors,
                          testing::Combine(testing::ValuesIn(LAYOUTS), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<Layout, bool>> &info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    (std::get<1>(info.param) ? "FullScreen" : "Window");
-                         });
+                         case_and_screen_name<Layout>);
 
 // The game full screen on sway's one 1920x1080 output, at its title; a fatal failure otherwise.
 void start_full_screen(WaylandDesktop &desktop, GameRun &run) {

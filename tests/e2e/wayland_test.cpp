@@ -71,6 +71,15 @@ std::string typed_in_terminal(const std::string &typed) {
     return text;
 }
 
+// Starts an X program that takes the keyboard (xmessage, titled "message"; xclock, say, takes
+// none), and waits until it has it; a fatal failure otherwise.
+void start_x_program(const WaylandDesktop &desktop, Process *program) {
+    ASSERT_TRUE(run_program(program, {"xmessage", "-title", "message", "An X program"},
+                            fresh_folder("message"), desktop.display));
+    ASSERT_TRUE(wait_for_keyboard(desktop, "message"))
+        << keyboard_holder(desktop) << " has the keyboard; " << read_file(program->stderr_path);
+}
+
 // Starts foot running a raw cat into typed, so that every key that reaches the terminal lands in
 // the file at once, and waits until it has the keyboard: a probe sent until one lands. A fatal
 // failure when none does, or when anything but probes came.
@@ -168,11 +177,7 @@ TEST_P(Wayland, KeysFromTheCompositorPlayAWholeSession) {
     if (c.start == FROM_A_TERMINAL) {
         ASSERT_NO_FATAL_FAILURE(start_terminal(desktop, &other, typed));
     } else if (c.start == AFTER_AN_X_PROGRAM) {
-        // One that takes the keyboard (xclock, say, does not).
-        ASSERT_TRUE(run_program(&other, {"xmessage", "-title", "message", "An X program"},
-                                fresh_folder("message"), desktop.display));
-        ASSERT_TRUE(wait_for_keyboard(desktop, "message"))
-            << keyboard_holder(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+        ASSERT_NO_FATAL_FAILURE(start_x_program(desktop, &other));
     }
 
     GameRun run;
@@ -239,10 +244,7 @@ TEST_P(WaylandAltTab, TheMatchWaitsWhileThePlayerIsAway) {
     std::string why;
     ASSERT_TRUE(start_desktop(desktop, *c.desktop, WIDTH, HEIGHT, &why)) << why;
     Process other;
-    ASSERT_TRUE(run_program(&other, {"xmessage", "-title", "message", "An X program"},
-                            fresh_folder("message"), desktop.display));
-    ASSERT_TRUE(wait_for_keyboard(desktop, "message"))
-        << keyboard_holder(desktop) << " has the keyboard; " << read_file(other.stderr_path);
+    ASSERT_NO_FATAL_FAILURE(start_x_program(desktop, &other));
 
     GameRun run;
     run.x.display = desktop.display;

@@ -42,16 +42,22 @@ const PlacementCase PLACEMENT_CASES[] = {
     {640, 479, 0, 0, 0, 0, 0},             // too short
 };
 
-TEST(PlaceFrame, KeepsAWholeScaleThatFillsMostOfTheScreenElseFillsItByAFractionCentred) {
-    for (const PlacementCase &c : PLACEMENT_CASES) {
+// Each case's screen through place_frame, with or without whole numbers only.
+template <size_t count>
+static void expect_placements(const PlacementCase (&cases)[count], bool whole_numbers_only) {
+    for (const PlacementCase &c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        Placement p = place_frame(c.width, c.height, false);
+        Placement p = place_frame(c.width, c.height, whole_numbers_only);
         EXPECT_EQ(p.scale, c.scale);
         EXPECT_EQ(p.left, c.left);
         EXPECT_EQ(p.top, c.top);
         EXPECT_EQ(p.width, c.shown_w);
         EXPECT_EQ(p.height, c.shown_h);
     }
+}
+
+TEST(PlaceFrame, KeepsAWholeScaleThatFillsMostOfTheScreenElseFillsItByAFractionCentred) {
+    expect_placements(PLACEMENT_CASES, false);
 }
 
 const PlacementCase WHOLE_ONLY_CASES[] = {
@@ -63,15 +69,7 @@ const PlacementCase WHOLE_ONLY_CASES[] = {
 };
 
 TEST(PlaceFrame, WithWholeNumbersOnlyTakesTheLargestWholeScaleThatFits) {
-    for (const PlacementCase &c : WHOLE_ONLY_CASES) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        Placement p = place_frame(c.width, c.height, true);
-        EXPECT_EQ(p.scale, c.scale);
-        EXPECT_EQ(p.left, c.left);
-        EXPECT_EQ(p.top, c.top);
-        EXPECT_EQ(p.width, c.shown_w);
-        EXPECT_EQ(p.height, c.shown_h);
-    }
+    expect_placements(WHOLE_ONLY_CASES, true);
 }
 
 // A screen in memory for the scaled copy, and where the picture must be on it.
