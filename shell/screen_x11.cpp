@@ -48,6 +48,9 @@ struct Area {
     int x, y, width, height;
 };
 
+// An X size goes up to 65535 a side, whose square an int cannot hold.
+static int64_t pixels_of(const Area &a) { return int64_t(a.width) * a.height; }
+
 static Area intersection(const Area &a, const Area &b) {
     int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
     int right = std::min(a.x + a.width, b.x + b.width);
@@ -130,8 +133,7 @@ static void choose_monitor() {
             // A Wayland compositor tells its X server neither where the pointer is nor where it
             // will put the window: the smallest monitor, so that a window fits whichever it is.
             for (const Area &monitor : all)
-                if (monitor.width * monitor.height < game_monitor.width * game_monitor.height)
-                    game_monitor = monitor;
+                if (pixels_of(monitor) < pixels_of(game_monitor)) game_monitor = monitor;
         } else if (XQueryPointer(_xwin.display, root_window(), &root, &child, &x, &y, &window_x,
                                  &window_y, &buttons))
             for (const Area &monitor : all)
@@ -347,11 +349,11 @@ static void cover_monitor_again() {
     std::vector<Area> all = monitors(&primary);
     if (all.empty()) all.push_back(whole_screen());
     Area best = all[primary >= 0 ? primary : 0];
-    int most = 0;
+    int64_t most = 0;
     for (const Area &monitor : all) {
         Area common = intersection(monitor, game_monitor);
-        if (common.width * common.height > most) {
-            most = common.width * common.height;
+        if (pixels_of(common) > most) {
+            most = pixels_of(common);
             best = monitor;
         }
     }
