@@ -18,7 +18,8 @@ constexpr int32_t TIME_UP_TICKS = 30;  // half a second left
 constexpr int RESULTS_PAUSE = 3000;    // milliseconds
 constexpr int16_t BORDER_MARGIN = 4;   // pixels of border around a well
 constexpr int PLAY_REST = 1;           // milliseconds between passes with nothing to do, in play
-constexpr int PAUSE_REST = 10;         // the same while the match waits for the player
+constexpr int PAUSE_REST = 10;         // the same once the player is back, until a key
+constexpr int AWAY_REST = 50;          // the same while the window has no focus
 
 // The pause's picture: the match dimmed to half, and a box below the clock with what to do.
 constexpr int PAUSE_DIM_ALPHA = 128;
@@ -242,7 +243,11 @@ void run_match_loop(MatchRound *round, const std::atomic<uint32_t> &clock) {
         if (match_over(round)) return;
         look_for_pads();
         // Nothing pending: give the processor back instead of polling the clock flat out.
-        if (!drew) rest(round->pause == PLAYING ? PLAY_REST : PAUSE_REST);
+        if (drew) continue;
+        if (round->pause == AWAY)
+            rest_while_away(AWAY_REST);
+        else
+            rest(round->pause == PLAYING ? PLAY_REST : PAUSE_REST);
     }
 }
 

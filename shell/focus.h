@@ -5,6 +5,10 @@
 // True while the game's window has the focus, and until the system first says it has gone: with
 // no window manager nothing gives the focus or takes it, and the keys reach the window anyway.
 bool window_has_focus();
+// Gives the processor back for about ms milliseconds while the game waits for the focus to come
+// back, letting the system's own background work sleep too where it can; the focus coming back
+// is still seen.
+void rest_while_away(int ms);
 // What the system's reports come down to; the tests call them in its place.
 void focus_left_window();
 void focus_came_back();

@@ -27,6 +27,9 @@ void focus_came_back() { focused = true; }
 
 bool window_has_focus() { return focused; }
 
+// The library's threads wait on the system's events: nothing to hold back.
+void rest_while_away(int ms) { rest(ms); }
+
 // Setting the screen mode sets the library's own pause (SWITCH_PAUSE with its windowed driver,
 // which full screen uses too), which stops the timer, the sound and every drawing call while the
 // window lacks the focus, and lets the game run on at once when it comes back. The game pauses a

@@ -134,6 +134,23 @@ bool window_has_focus() {
     return has;
 }
 
+// The library's background thread, which reads the window's events and mixes the sound, wakes
+// every millisecond whatever it has to do: most of what the game costs while nobody plays it. Held
+// off between looks, it sleeps; let through for a few of its passes at each look, it reads the
+// window's events, the focus coming back among them.
+constexpr int BACKGROUND_LOOK_MS = 3; // a pass runs at once when let through, the next 10 ms on
+
+void rest_while_away(int ms) {
+    if (!_xwin.display || !_unix_bg_man) {
+        rest(ms);
+        return;
+    }
+    _unix_bg_man->disable_interrupts();
+    rest(ms);
+    _unix_bg_man->enable_interrupts();
+    rest(BACKGROUND_LOOK_MS);
+}
+
 void follow_window_focus() {
     set_display_switch_callback(SWITCH_OUT, focus_left_window);
     set_display_switch_callback(SWITCH_IN, focus_came_back);
