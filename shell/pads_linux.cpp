@@ -63,7 +63,7 @@ int install_pad_driver(uint32_t devices, int8_t device_of[MAX_JOYSTICKS]) {
     }
     remove_joystick();
     hook_config_section("joystick", nullptr, joystick_entry, nullptr);
-    // No pad, or no driver for pads: the keyboard plays, as it always has.
+    // No pad, or no driver for pads: the keyboard alone plays.
     int found = install_joystick(JOY_TYPE_AUTODETECT) == 0 ? num_joysticks : 0;
     hook_config_section("joystick", nullptr, nullptr, nullptr);
     return found;

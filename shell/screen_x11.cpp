@@ -449,7 +449,7 @@ static void follow_the_desktop() {
 // window manager to keep it over everything (_NET_WM_STATE_FULLSCREEN) on that monitor. The
 // library's own full-screen driver bypasses the window manager (override-redirect), covers the
 // whole X screen, every monitor at once, and grabs the keyboard in X, which a Wayland compositor
-// running X programs does not honour: the keys went to the window behind. Without a window
+// running X programs does not honour: the keys go to the window behind. Without a window
 // manager the window simply covers the monitor. The mode stays as it is and the library's blank
 // cursor hides the pointer over the window.
 //
