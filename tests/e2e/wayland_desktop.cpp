@@ -1,11 +1,16 @@
 #include "wayland_desktop.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -118,10 +123,55 @@ std::string string_after(const std::string &json, size_t from, const std::string
     return json.substr(at, json.find('"', at) - at);
 }
 
+// A compositor ends with SIGKILL, which leaves the lock file and socket of each X display it made
+// in /tmp (mutter makes two); wlroots skips such a display number, and once 0 to 32 are all taken
+// sway cannot start Xwayland at all. So each lock whose process has gone goes, with its socket,
+// as an X server does with a lock it finds stale. The lock is read again just before, so that one
+// another server has just taken over is left.
+void remove_stale_displays() {
+    DIR *tmp = opendir("/tmp");
+    if (!tmp) return;
+    auto pid_in = [](const std::string &lock) {
+        return strtol(read_file(lock).c_str(), nullptr, 10);
+    };
+    while (dirent *entry = readdir(tmp)) {
+        int number = -1;
+        char end = 0;
+        if (sscanf(entry->d_name, ".X%d-loc%c", &number, &end) != 2 || end != 'k') continue;
+        std::string lock = std::string("/tmp/") + entry->d_name;
+        long pid = pid_in(lock);
+        if (pid <= 0 || kill(pid_t(pid), 0) == 0 || errno != ESRCH || pid_in(lock) != pid) continue;
+        unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+        unlink(lock.c_str());
+    }
+    closedir(tmp);
+    // A socket left without its lock: one that refuses a connection has no server (one too busy
+    // to take it at once says so otherwise).
+    DIR *sockets = opendir("/tmp/.X11-unix");
+    if (!sockets) return;
+    while (dirent *entry = readdir(sockets)) {
+        int number = -1;
+        if (sscanf(entry->d_name, "X%d", &number) != 1) continue;
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::string path = std::string("/tmp/.X11-unix/") + entry->d_name;
+        if (path.size() >= sizeof address.sun_path) continue;
+        memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 &&
+            errno == ECONNREFUSED)
+            unlink(address.sun_path);
+        close(fd);
+    }
+    closedir(sockets);
+}
+
 // The desktop's script with a folder in /tmp for the sockets (a socket's path must fit in 108
 // bytes), until its started.sh says where the desktop is.
 bool start_compositor(WaylandDesktop &desktop, const std::vector<std::string> &size,
                       std::string *why) {
+    remove_stale_displays();
     char runtime[] = "/tmp/stackswap-wayland-XXXXXX";
     if (!mkdtemp(runtime)) {
         *why = "cannot make a runtime folder";
@@ -303,6 +353,7 @@ static bool start_desktop(WaylandDesktop &desktop, const Desktop &kind,
 void stop_desktop(WaylandDesktop &desktop) {
     unroute_display(desktop.display);
     if (!desktop.runtime.empty()) run_command({"rm", "-rf", desktop.runtime}, "", 10000);
+    remove_stale_displays();
     close_helper(&desktop.keys);
     close_helper(&desktop.pictures);
 }
