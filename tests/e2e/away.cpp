@@ -65,6 +65,9 @@ void away_and_back(GameRun &run, const std::function<void()> &leave,
     Image first, last;
     // A game that does not wait is still looked at, for what it does meanwhile.
     EXPECT_TRUE(wait_for(run, MATCH_WAITING_SCREEN, &first, PAUSE_SHOWS_MS));
+    // The focus leaves somewhere between the clock's reading and the pause's picture: on a busy
+    // machine (a desktop under Wine on two cores) seconds apart. The clock may run until then.
+    const int seconds_to_leave = int((now_ms() - left) / 1000);
     // The pictures at fixed moments away, since what they must show is that nothing moves.
     if (now_ms() < left + AWAY_FIRST_MS) pause_ms(int(left + AWAY_FIRST_MS - now_ms()));
     int64_t first_at = now_ms();
@@ -88,10 +91,16 @@ void away_and_back(GameRun &run, const std::function<void()> &leave,
     EXPECT_TRUE(wait_for(run, MATCH_WAITING_FOR_A_KEY_SCREEN, &shot, PAUSE_SHOWS_MS));
     figures->paused = test_folder() + "/match-waiting-for-a-key.png";
     screenshot(run.x.display, "match-waiting-for-a-key", &shot);
+    int64_t pressed = now_ms();
     press(run, "space");
     ASSERT_TRUE(wait_for(run, MATCH_PLAYING_SCREEN, &shot)) << "after the key";
+    // And it runs again from the key to the picture that shows it.
+    const int seconds_to_look = int((now_ms() - pressed) / 1000);
     figures->back_at = seconds_on_clock(shot, figures->left_at);
-    EXPECT_NEAR(figures->back_at, figures->left_at, 1) << "seconds on the clock";
+    EXPECT_LE(figures->back_at, figures->left_at) << "seconds on the clock";
+    EXPECT_GE(figures->back_at, figures->left_at - 1 - seconds_to_leave - seconds_to_look)
+        << "seconds on the clock; the pause showed " << seconds_to_leave
+        << " s after the reading, the play " << seconds_to_look << " s after the key";
     // The clock goes on: a second later it reads less.
     for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(200)) {
         if (!wait_for(run, MATCH_PLAYING_SCREEN, &shot)) break;

@@ -27,7 +27,8 @@ struct AwayFigures {
 
 // In a match that shows: leave() takes the focus from the game and back() gives it back 10 s
 // later; the pictures at 2 s and 10 s away must be the same, the game must take under 3 % of a
-// core between them, and after back() and a key the clock must go on from where it stood. A fatal
+// core between them, and after back() and a key the clock must go on from where it stood (within
+// a second, and the seconds the test itself took to see the pause and the play come). A fatal
 // failure when a step did not come: call it in ASSERT_NO_FATAL_FAILURE.
 void away_and_back(GameRun &run, const std::function<void()> &leave,
                    const std::function<void()> &back, AwayFigures *figures);
