@@ -84,13 +84,19 @@ TEST_P(DesktopScreen, TakesTheWholeScreenOrAManagedWindowNamedAndWithTheGamesIco
     // Once the title shows (on a screen where nothing else does), every window is in place: full
     // screen in the middle of the screen, or in the game's own window, which with no window
     // manager stays where it was put.
+    // The game's window exists from the library's start and is put in its place before it maps:
+    // its place is known once it shows.
+    WindowState placed = window_state(x.display, window);
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !placed.viewable && now_ms() < until;
+         pause_ms(50))
+        placed = window_state(x.display, window);
+    ASSERT_TRUE(placed.viewable) << "the game's window never showed";
     GameRun run;
     run.x = x;
     run.game = game;
     run.scale = GAME_WIDTH / 640;
-    run.left = c.full_screen ? (DESKTOP_WIDTH - GAME_WIDTH) / 2 : window_state(x.display, window).x;
-    run.top =
-        c.full_screen ? (DESKTOP_HEIGHT - GAME_HEIGHT) / 2 : window_state(x.display, window).y;
+    run.left = c.full_screen ? (DESKTOP_WIDTH - GAME_WIDTH) / 2 : placed.x;
+    run.top = c.full_screen ? (DESKTOP_HEIGHT - GAME_HEIGHT) / 2 : placed.y;
     ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(game.stderr_path);
     Image title;
     ASSERT_TRUE(screenshot(x.display, "title", &title));
