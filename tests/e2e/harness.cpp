@@ -686,13 +686,15 @@ testing::AssertionResult wait_for_centred_picture(const std::string &display, in
     Area lit = {0, 0, 0, 0};
     for (int64_t until = start + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(20)) {
         if (!grab_screen(display, shot) || shot->width != width || shot->height != height) continue;
+        // The picture was there by the time the shot was had; what follows only reads it.
+        int64_t grabbed = now_ms();
         lit = lit_area(*shot);
         // The match's background reaches the picture's edges, but for a row or two of near black.
         bool four_by_three = std::abs(lit.width * 3 - lit.height * 4) <= 4 * 4;
         bool centred = std::abs(lit.x - (width - lit.x - lit.width)) <= 4 &&
                        std::abs(lit.y - (height - lit.y - lit.height)) <= 4;
         if (lit.width > 0 && four_by_three && centred) {
-            *taken = now_ms() - start;
+            *taken = grabbed - start;
             save_png(test_folder() + "/" + name + ".png", *shot);
             return testing::AssertionSuccess();
         }

@@ -291,7 +291,17 @@ TEST_F(SwayDesktop, FullScreenThePlayerTookAwayStaysAway) {
     std::string out;
     ASSERT_EQ(swaymsg(desktop, {"[class=\"StackSwap\"]", "fullscreen", "disable"}, &out), 0) << out;
     ASSERT_TRUE(wait_for_full_screen(desktop, false)) << "sway kept the game full screen";
-    ASSERT_TRUE(press_for(run, "space", MENU_SCREEN));
+    press(run, "space");
+    // Out of full screen the game is sway's tile, below its title bar, with the picture placed
+    // again, 2x, in the middle of the window once the game has followed its new size.
+    bool menu = false;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !menu && now_ms() < until; pause_ms(100)) {
+        WindowState tile = window_state(desktop.display, run.window);
+        run.left = tile.x + (tile.width - 640 * run.scale) / 2;
+        run.top = tile.y + (tile.height - 480 * run.scale) / 2;
+        menu = wait_for(run, MENU_SCREEN, nullptr, 500);
+    }
+    ASSERT_TRUE(menu) << "no menu in the tile after the key";
     for (int64_t until = now_ms() + 1000; now_ms() < until; pause_ms(50))
         ASSERT_FALSE(sway_full_screen(desktop)) << "the game took full screen back";
     EXPECT_EQ(keyboard_holder(desktop), "StackSwap");
