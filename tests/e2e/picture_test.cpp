@@ -230,9 +230,16 @@ struct ManagedWindow : E2e {
 TEST_F(ManagedWindow, AWindowIsTheLargestWholeMultipleThatFitsAndItsPixelsStaySharp) {
     ASSERT_NO_FATAL_FAILURE(start("1920x1080x24", 1280, 960));
     run.scale = 2;
-    run.left = own.x;
-    run.top = own.y;
-    ASSERT_TRUE(wait_for(run, TITLE_SCREEN)) << read_file(run.game.stderr_path);
+    // The game asks openbox once to move the window to its place, after openbox has taken it in:
+    // its place is known once the title shows there.
+    bool title = false;
+    for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; !title && now_ms() < until; pause_ms(100)) {
+        own = window_state(run.x.display, run.window);
+        run.left = own.x;
+        run.top = own.y;
+        title = wait_for(run, TITLE_SCREEN, nullptr, 500);
+    }
+    ASSERT_TRUE(title) << "no title in the window; " << read_file(run.game.stderr_path);
     press(run, "space");
     ASSERT_NO_FATAL_FAILURE(expect_menu_at(run, false, reference));
 }
