@@ -525,10 +525,10 @@ TEST_F(SoundSession, MusicStopsWhileTheWindowHasNoFocus) {
     run.x = x;
     ASSERT_TRUE(run_program(&run.game, stage.program, stage.play, x.display, stage.environment));
     ASSERT_TRUE(wait_for_game_window(run, SCREEN_DEADLINE_MS, &why)) << why;
+    // Asked again until it holds: a window found before it maps refuses the focus.
     auto focus = [&](unsigned long window) {
-        if (!give_focus(x.display, window)) return false;
         for (int64_t until = now_ms() + SCREEN_DEADLINE_MS; now_ms() < until; pause_ms(50))
-            if (focused_window(x.display) == window) return true;
+            if (give_focus(x.display, window) && focused_window(x.display) == window) return true;
         return false;
     };
     ASSERT_TRUE(focus(run.window)) << "the game's window did not get the focus";
